@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+
+/** The type of one equaliser band; the "type" parameters hold these as choice indices. */
+enum class BandType
+{
+    HighPass,
+    LowShelf,
+    Peak,
+    HighShelf,
+    LowPass
+};
+
+/** b0, b1, b2, a0, a1, a2 of one second-order section, before normalisation by a0. */
+using BandCoefficients = std::array<float, 6>;
+
+/** Designs one band's section. This is the only place the band formulas live: the audio path loads
+    the result into its filters and the response display evaluates it.
+
+    All arithmetic is single precision, in exactly the order JUCE's own biquad designs use, so the
+    sections are bit-identical to theirs. The frequency is not limited at Nyquist. A type outside
+    the band types designs a flat section.
+*/
+BandCoefficients designBand (int type, float frequency, float q, float gainDb, double sampleRate) noexcept;
+
+/** The five values b0/a0, b1/a0, b2/a0, a1/a0, a2/a0, rounded exactly as
+    juce::dsp::IIR::Coefficients stores them.
+*/
+std::array<float, 5> normalise (const BandCoefficients& raw) noexcept;
+
+/** Level in dB of a normalised section at a frequency, evaluated in double precision. Never below
+    -100 dB; a magnitude that is zero or not a number also counts as -100 dB.
+*/
+float bandLevelDb (const std::array<float, 5>& normalised, float frequency, double sampleRate) noexcept;

@@ -1,0 +1,8 @@
+#include "PluginEditor.h"
+
+TarnovaAudioProcessorEditor::TarnovaAudioProcessorEditor (TarnovaAudioProcessor& owner)
+    : GenericAudioProcessorEditor (owner)
+{
+}
+
+TarnovaAudioProcessorEditor::~TarnovaAudioProcessorEditor() = default;

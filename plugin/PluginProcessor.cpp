@@ -1,0 +1,323 @@
+#include "PluginProcessor.h"
+
+#include "BandDesign.h"
+#include "FactoryPrograms.h"
+#include "PluginEditor.h"
+
+#include <charconv>
+
+namespace
+{
+bool isOn (const std::atomic<float>& value) noexcept
+{
+    return value.load() > 0.5f;
+}
+
+// Accepts only a whole string that is a finite number; JUCE's own conversion reads garbage as 0.
+std::optional<double> parseFiniteNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim().toStdString();
+    double value = 0.0;
+    const auto* end = trimmed.data() + trimmed.size();
+    const auto [ptr, error] = std::from_chars (trimmed.data(), end, value);
+
+    if (error != std::errc() || ptr != end || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+} // namespace
+
+//==============================================================================
+TarnovaAudioProcessor::TarnovaAudioProcessor()
+    : AudioProcessor (
+        BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, "PARAMS", Parameters::createLayout())
+{
+    using namespace Parameters;
+
+    for (int index = 0; index < numBands; ++index)
+    {
+        const auto number = index + 1;
+        bandValues[(size_t) index] = { parameters.getRawParameterValue (bandId (Prefix::type, number)),
+                                       parameters.getRawParameterValue (bandId (Prefix::freq, number)),
+                                       parameters.getRawParameterValue (bandId (Prefix::q, number)),
+                                       parameters.getRawParameterValue (bandId (Prefix::gain, number)),
+                                       parameters.getRawParameterValue (bandId (Prefix::enabled, number)) };
+    }
+
+    bypassValue = parameters.getRawParameterValue (bypass);
+
+    startParametersOnTheirGrid();
+}
+
+void TarnovaAudioProcessor::startParametersOnTheirGrid()
+{
+    // JUCE starts a parameter's raw value at its default without snapping it to the range's steps,
+    // so 250 Hz on a skewed range reads 250.000015 until first written. Start every parameter on its
+    // grid instead: a new instance then sounds exactly like "Init" and like a restored copy of itself.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto value = ranged->convertFrom0to1 (ranged->getDefaultValue());
+            parameters.state.getChildWithProperty ("id", ranged->getParameterID()).setProperty ("value", value, nullptr);
+            parameters.getRawParameterValue (ranged->getParameterID())->store (value);
+        }
+    }
+}
+
+TarnovaAudioProcessor::~TarnovaAudioProcessor() = default;
+
+//==============================================================================
+void TarnovaAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    for (size_t band = 0; band < bandFilters.size(); ++band)
+    {
+        const auto& values = bandValues[band];
+        updateFilter (bandFilters[band].data(), (int) values.type->load(), values.frequency->load(), values.q->load(), values.gain->load(),
+                      sampleRate);
+    }
+
+    // Reset after designing: a filter sizes its memory for the order of its coefficients, so this is
+    // where that allocation happens, not in the first block.
+    for (auto& band : bandFilters)
+        for (auto& filter : band)
+            filter.reset();
+}
+
+void TarnovaAudioProcessor::releaseResources() {}
+
+bool TarnovaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void TarnovaAudioProcessor::updateFilter (juce::dsp::IIR::Filter<float>* filters, int type, float frequency, float q, float gain,
+                                          double sampleRate)
+{
+    const auto coefficients = designBand (type, frequency, q, gain, sampleRate);
+
+    // Assigning in place reuses each filter's coefficient storage: no allocation on the audio thread.
+    *filters[0].coefficients = coefficients;
+    *filters[1].coefficients = coefficients;
+}
+
+void TarnovaAudioProcessor::routeMonoInput (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    const auto numInputs = getTotalNumInputChannels();
+
+    if (numInputs >= numFilteredChannels || buffer.getNumChannels() < numFilteredChannels)
+        return;
+
+    // A mono input feeds both outputs; with no input at all the outputs start silent.
+    if (numInputs == 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+    else
+        buffer.clear();
+}
+
+void TarnovaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    routeMonoInput (buffer);
+
+    if (isOn (*bypassValue))
+        return;
+
+    const auto sampleRate = getSampleRate();
+    std::array<bool, Parameters::numBands> enabled {};
+
+    for (size_t band = 0; band < bandFilters.size(); ++band)
+    {
+        const auto& values = bandValues[band];
+        enabled[band] = isOn (*values.enabled);
+
+        if (enabled[band])
+            updateFilter (bandFilters[band].data(), (int) values.type->load(), values.frequency->load(), values.q->load(),
+                          values.gain->load(), sampleRate);
+    }
+
+    // Channels beyond the filter bank pass through unchanged.
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), numFilteredChannels);
+    const auto numSamples = buffer.getNumSamples();
+    juce::dsp::AudioBlock<float> block (buffer);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto channelBlock = block.getSingleChannelBlock ((size_t) channel);
+        const juce::dsp::ProcessContextReplacing<float> context (channelBlock);
+
+        for (size_t band = 0; band < bandFilters.size(); ++band)
+            if (enabled[band])
+                bandFilters[band][(size_t) channel].process (context);
+
+        // A NaN or infinity that reached the filters' memories would silence the channel for ever:
+        // it always shows in the block's last output sample, so clear those memories then.
+        if (numSamples > 0 && ! std::isfinite (buffer.getSample (channel, numSamples - 1)))
+            for (size_t band = 0; band < bandFilters.size(); ++band)
+                if (enabled[band])
+                    bandFilters[band][(size_t) channel].reset();
+    }
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* TarnovaAudioProcessor::createEditor()
+{
+    return new TarnovaAudioProcessorEditor (*this);
+}
+
+bool TarnovaAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+//==============================================================================
+const juce::String TarnovaAudioProcessor::getName() const
+{
+    return "Tarnova";
+}
+
+bool TarnovaAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool TarnovaAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool TarnovaAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+double TarnovaAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+//==============================================================================
+int TarnovaAudioProcessor::getNumPrograms()
+{
+    return FactoryPrograms::numPrograms;
+}
+
+int TarnovaAudioProcessor::getCurrentProgram()
+{
+    return currentProgram;
+}
+
+void TarnovaAudioProcessor::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
+        return;
+
+    currentProgram = index;
+    loadPreset (index);
+}
+
+const juce::String TarnovaAudioProcessor::getProgramName (int index)
+{
+    return FactoryPrograms::getName (index);
+}
+
+void TarnovaAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void TarnovaAudioProcessor::loadPreset (int index)
+{
+    using namespace Parameters;
+
+    const auto write = [this] (const juce::String& id, float plainValue)
+    {
+        if (auto* parameter = parameters.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    };
+
+    const auto writeLevels = [&] (int number, const FactoryPrograms::Band& band)
+    {
+        write (bandId (Prefix::gain, number), band.gain);
+        write (bandId (Prefix::enabled, number), 1.0f);
+    };
+
+    const auto writeShape = [&] (int number, const FactoryPrograms::Band& band)
+    {
+        write (bandId (Prefix::type, number), (float) band.type);
+        write (bandId (Prefix::freq, number), band.frequency);
+        write (bandId (Prefix::q, number), band.q);
+    };
+
+    if (juce::isPositiveAndBelow (index, FactoryPrograms::numPrograms))
+    {
+        const auto& bands = FactoryPrograms::get (index).bands;
+
+        if (index == 0)
+        {
+            // "Init" levels every band before it reshapes any.
+            for (int number = 1; number <= numBands; ++number)
+                writeLevels (number, bands[(size_t) number - 1]);
+
+            for (int number = 1; number <= numBands; ++number)
+                writeShape (number, bands[(size_t) number - 1]);
+        }
+        else
+        {
+            for (int number = 1; number <= numBands; ++number)
+            {
+                writeShape (number, bands[(size_t) number - 1]);
+                writeLevels (number, bands[(size_t) number - 1]);
+            }
+        }
+    }
+
+    write (bypass, 0.0f);
+}
+
+//==============================================================================
+void TarnovaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    state.setProperty ("version", stateFormatVersion, nullptr);
+    state.setProperty ("program", currentProgram, nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TarnovaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr)
+            continue;
+
+        if (const auto* entry = xml->getChildByAttribute ("id", ranged->getParameterID()))
+            if (const auto value = parseFiniteNumber (entry->getStringAttribute ("value")))
+            {
+                const auto& range = ranged->getNormalisableRange();
+                const auto plain = (float) juce::jlimit ((double) range.start, (double) range.end, *value);
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (plain));
+            }
+    }
+
+    const auto program = xml->getStringAttribute ("program").trim();
+
+    if (program.containsOnly ("0123456789") && program.length() == 1)
+        if (juce::isPositiveAndBelow (program.getIntValue(), getNumPrograms()))
+            currentProgram = program.getIntValue();
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TarnovaAudioProcessor();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+/** The equaliser: five second-order bands in series per channel, and a global bypass. */
+class TarnovaAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    TarnovaAudioProcessor();
+    ~TarnovaAudioProcessor() override;
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+
+    /** Designs one band into both of its channel filters. `filters` is the band's channel-0 filter;
+        the channel-1 filter is the next element. Only the coefficients change, never the memories,
+        and nothing is allocated once the filters have been prepared.
+    */
+    static void updateFilter (juce::dsp::IIR::Filter<float>* filters, int type, float frequency, float q, float gain, double sampleRate);
+
+    //==============================================================================
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    double getTailLengthSeconds() const override;
+
+    //==============================================================================
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    //==============================================================================
+    /** Saves every parameter and the current program as the parameter tree, in JUCE's XML-in-binary form. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** Restores what getStateInformation saved. Anything unreadable is ignored: entries that are missing
+        or not numbers keep the current value, numbers out of range are clamped by their parameter.
+    */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    static constexpr int stateFormatVersion = 1;
+
+private:
+    int currentProgram = 0;
+
+public:
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    //==============================================================================
+    struct BandValues
+    {
+        std::atomic<float>* type;
+        std::atomic<float>* frequency;
+        std::atomic<float>* q;
+        std::atomic<float>* gain;
+        std::atomic<float>* enabled;
+    };
+
+    using BandFilter = juce::dsp::IIR::Filter<float>;
+    static constexpr int numFilteredChannels = 2;
+
+    void startParametersOnTheirGrid();
+    void loadPreset (int index);
+    void routeMonoInput (juce::AudioBuffer<float>&) const noexcept;
+
+    std::array<BandValues, Parameters::numBands> bandValues;
+    std::atomic<float>* bypassValue = nullptr;
+
+    std::array<std::array<BandFilter, numFilteredChannels>, Parameters::numBands> bandFilters;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnovaAudioProcessor)
+};
