@@ -72,6 +72,8 @@ TarnovaAudioProcessor::~TarnovaAudioProcessor() = default;
 //==============================================================================
 void TarnovaAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    preparedSampleRate = sampleRate;
+
     for (size_t band = 0; band < bandFilters.size(); ++band)
     {
         const auto& values = bandValues[band];

@@ -27,6 +27,11 @@ public:
     */
     static void updateFilter (juce::dsp::IIR::Filter<float>* filters, int type, float frequency, float q, float gain, double sampleRate);
 
+    /** The sample rate the filters were last prepared for, 0 before the first prepareToPlay. Safe to
+        read from any thread, e.g. by the editor's response display while the host prepares playback.
+    */
+    double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
+
     //==============================================================================
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
@@ -83,6 +88,7 @@ private:
 
     std::array<BandValues, Parameters::numBands> bandValues;
     std::atomic<float>* bypassValue = nullptr;
+    std::atomic<double> preparedSampleRate { 0.0 };
 
     std::array<std::array<BandFilter, numFilteredChannels>, Parameters::numBands> bandFilters;
 

@@ -75,7 +75,8 @@ fetchJuce()
     echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror trixie main" > "$aptDir/sources.list"
 
     local aptOptions=(-o "Dir::Etc::sourcelist=$aptDir/sources.list" -o "Dir::Etc::sourceparts=-"
-                      -o "Dir::State::Lists=$aptDir/lists" -o "APT::Get::List-Cleanup=0")
+                      -o "Dir::State::Lists=$aptDir/lists" -o "APT::Get::List-Cleanup=0"
+                      -o "APT::Sandbox::User=$(id -un)")
 
     say "fetching the JUCE 8 source package"
     apt-get "${aptOptions[@]}" update -qq
