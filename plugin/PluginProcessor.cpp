@@ -70,22 +70,38 @@ void TarnovaAudioProcessor::startParametersOnTheirGrid()
 TarnovaAudioProcessor::~TarnovaAudioProcessor() = default;
 
 //==============================================================================
+bool TarnovaAudioProcessor::Design::matches (const Design& other) const noexcept
+{
+    return type == other.type && juce::exactlyEqual (frequency, other.frequency) && juce::exactlyEqual (q, other.q)
+           && juce::exactlyEqual (gain, other.gain) && juce::exactlyEqual (sampleRate, other.sampleRate);
+}
+
+TarnovaAudioProcessor::Design TarnovaAudioProcessor::currentDesign (size_t band, double sampleRate) const noexcept
+{
+    const auto& values = bandValues[band];
+    return { (int) values.type->load(), values.frequency->load(), values.q->load(), values.gain->load(), sampleRate };
+}
+
+void TarnovaAudioProcessor::design (size_t band, const Design& inputs) noexcept
+{
+    updateFilter (bandFilters[band], inputs.type, inputs.frequency, inputs.q, inputs.gain, inputs.sampleRate);
+    designs[band] = inputs;
+}
+
+void TarnovaAudioProcessor::updateFilter (StereoBiquad& filters, int type, float frequency, float q, float gain, double sampleRate) noexcept
+{
+    filters.setCoefficients (designBand (type, frequency, q, gain, sampleRate));
+}
+
 void TarnovaAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     preparedSampleRate = sampleRate;
 
     for (size_t band = 0; band < bandFilters.size(); ++band)
     {
-        const auto& values = bandValues[band];
-        updateFilter (bandFilters[band].data(), (int) values.type->load(), values.frequency->load(), values.q->load(), values.gain->load(),
-                      sampleRate);
+        bandFilters[band].reset();
+        design (band, currentDesign (band, sampleRate));
     }
-
-    // Reset after designing: a filter sizes its memory for the order of its coefficients, so this is
-    // where that allocation happens, not in the first block.
-    for (auto& band : bandFilters)
-        for (auto& filter : band)
-            filter.reset();
 }
 
 void TarnovaAudioProcessor::releaseResources() {}
@@ -93,16 +109,6 @@ void TarnovaAudioProcessor::releaseResources() {}
 bool TarnovaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
-}
-
-void TarnovaAudioProcessor::updateFilter (juce::dsp::IIR::Filter<float>* filters, int type, float frequency, float q, float gain,
-                                          double sampleRate)
-{
-    const auto coefficients = designBand (type, frequency, q, gain, sampleRate);
-
-    // Assigning in place reuses each filter's coefficient storage: no allocation on the audio thread.
-    *filters[0].coefficients = coefficients;
-    *filters[1].coefficients = coefficients;
 }
 
 void TarnovaAudioProcessor::routeMonoInput (juce::AudioBuffer<float>& buffer) const noexcept
@@ -129,39 +135,27 @@ void TarnovaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
 
     const auto sampleRate = getSampleRate();
-    std::array<bool, Parameters::numBands> enabled {};
+    std::array<StereoBiquad*, Parameters::numBands> enabled {};
+    int numEnabled = 0;
 
     for (size_t band = 0; band < bandFilters.size(); ++band)
     {
-        const auto& values = bandValues[band];
-        enabled[band] = isOn (*values.enabled);
+        if (! isOn (*bandValues[band].enabled))
+            continue;
 
-        if (enabled[band])
-            updateFilter (bandFilters[band].data(), (int) values.type->load(), values.frequency->load(), values.q->load(),
-                          values.gain->load(), sampleRate);
+        // Designs are deterministic, so a band whose values have not moved keeps its coefficients.
+        if (const auto inputs = currentDesign (band, sampleRate); ! inputs.matches (designs[band]))
+            design (band, inputs);
+
+        enabled[(size_t) numEnabled++] = &bandFilters[band];
     }
 
     // Channels beyond the filter bank pass through unchanged.
     const auto numChannels = juce::jmin (buffer.getNumChannels(), numFilteredChannels);
-    const auto numSamples = buffer.getNumSamples();
-    juce::dsp::AudioBlock<float> block (buffer);
+    auto* const* channels = buffer.getArrayOfWritePointers();
 
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto channelBlock = block.getSingleChannelBlock ((size_t) channel);
-        const juce::dsp::ProcessContextReplacing<float> context (channelBlock);
-
-        for (size_t band = 0; band < bandFilters.size(); ++band)
-            if (enabled[band])
-                bandFilters[band][(size_t) channel].process (context);
-
-        // A NaN or infinity that reached the filters' memories would silence the channel for ever:
-        // it always shows in the block's last output sample, so clear those memories then.
-        if (numSamples > 0 && ! std::isfinite (buffer.getSample (channel, numSamples - 1)))
-            for (size_t band = 0; band < bandFilters.size(); ++band)
-                if (enabled[band])
-                    bandFilters[band][(size_t) channel].reset();
-    }
+    processCascade (enabled.data(), numEnabled, numChannels > 0 ? channels[0] : nullptr, numChannels > 1 ? channels[1] : nullptr,
+                    numChannels, buffer.getNumSamples());
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FilterCascade.h"
 #include "Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,11 +22,10 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using AudioProcessor::processBlock;
 
-    /** Designs one band into both of its channel filters. `filters` is the band's channel-0 filter;
-        the channel-1 filter is the next element. Only the coefficients change, never the memories,
-        and nothing is allocated once the filters have been prepared.
+    /** Designs one band into its section, which serves both channels. Only the coefficients change,
+        never the memories, and nothing is allocated.
     */
-    static void updateFilter (juce::dsp::IIR::Filter<float>* filters, int type, float frequency, float q, float gain, double sampleRate);
+    static void updateFilter (StereoBiquad& filters, int type, float frequency, float q, float gain, double sampleRate) noexcept;
 
     /** The sample rate the filters were last prepared for, 0 before the first prepareToPlay. Safe to
         read from any thread, e.g. by the editor's response display while the host prepares playback.
@@ -79,10 +79,21 @@ private:
         std::atomic<float>* enabled;
     };
 
-    using BandFilter = juce::dsp::IIR::Filter<float>;
+    /** The values a band's coefficients were last designed from. */
+    struct Design
+    {
+        int type = -1;
+        float frequency = 0, q = 0, gain = 0;
+        double sampleRate = 0;
+
+        bool matches (const Design& other) const noexcept;
+    };
+
     static constexpr int numFilteredChannels = 2;
 
     void startParametersOnTheirGrid();
+    Design currentDesign (size_t band, double sampleRate) const noexcept;
+    void design (size_t band, const Design&) noexcept;
     void loadPreset (int index);
     void routeMonoInput (juce::AudioBuffer<float>&) const noexcept;
 
@@ -90,7 +101,9 @@ private:
     std::atomic<float>* bypassValue = nullptr;
     std::atomic<double> preparedSampleRate { 0.0 };
 
-    std::array<std::array<BandFilter, numFilteredChannels>, Parameters::numBands> bandFilters;
+    // Each band's section runs both channels; the filter bank covers two channels.
+    std::array<StereoBiquad, Parameters::numBands> bandFilters;
+    std::array<Design, Parameters::numBands> designs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnovaAudioProcessor)
 };
