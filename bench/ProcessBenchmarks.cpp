@@ -164,6 +164,39 @@ void processBlockAutomated (benchmark::State& state)
     reportPerFrame (state, blockSize);
 }
 
+// The filtering inside our own path alone: the five designed sections run over the block, nothing else.
+void cascadeKernel (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    TarnovaAudioProcessor processor;
+    setCurve (processor);
+
+    std::array<StereoBiquad, 5> sections;
+    std::array<StereoBiquad*, 5> pointers;
+
+    for (size_t band = 0; band < sections.size(); ++band)
+    {
+        const auto n = juce::String (band + 1);
+        sections[band].setCoefficients (designBand ((int) TestSignals::plain (processor, "type" + n),
+                                                    TestSignals::plain (processor, "freq" + n), TestSignals::plain (processor, "q" + n),
+                                                    TestSignals::plain (processor, "gain" + n), sampleRate));
+        pointers[band] = &sections[band];
+    }
+
+    NoiseFeed feed (blockSize);
+    juce::ScopedNoDenormals noDenormals;
+
+    for (auto _ : state)
+    {
+        auto& buffer = feed.next();
+        timeBlock (state,
+                   [&] { processCascade (pointers.data(), 5, buffer.getWritePointer (0), buffer.getWritePointer (1), 2, blockSize); });
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportPerFrame (state, blockSize);
+}
+
 // Reference: ten JUCE filters prepared once, no parameter work at all.
 void bareJuceCascade (benchmark::State& state)
 {
@@ -244,5 +277,6 @@ void blockSizes (benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK (processBlockStatic)->Apply (blockSizes);
 BENCHMARK (processBlockAutomated)->Apply (blockSizes);
+BENCHMARK (cascadeKernel)->Apply (blockSizes);
 BENCHMARK (bareJuceCascade)->Apply (blockSizes);
 BENCHMARK (literalPerBlockPath)->Apply (blockSizes);

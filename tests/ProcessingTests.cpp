@@ -127,41 +127,84 @@ TEST (Processing, BypassLeavesFilterMemoriesAlone)
     EXPECT_TRUE (bitIdentical (third, thirdCopy));
 }
 
+namespace
+{
+/** Runs the processor and the reference side by side on the same blocks and demands identical output. */
+struct SideBySide
+{
+    explicit SideBySide (int numChannels = 2)
+        : channels (numChannels)
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, 1024);
+        processor.prepareToPlay (sampleRate, 1024);
+        reference.prepare (sampleRate);
+    }
+
+    bool run (int numSamples, juce::int64 seed)
+    {
+        auto expected = noise (channels, numSamples, seed);
+        auto actual = expected;
+        reference.process (expected);
+        juce::MidiBuffer midi;
+        processor.processBlock (actual, midi);
+        return bitIdentical (expected, actual);
+    }
+
+    int channels;
+    TarnovaAudioProcessor processor;
+    ReferenceEqualiser reference { processor };
+};
+} // namespace
+
 TEST (Processing, MatchesReferencePathBitForBit)
 {
-    // Random designs, band switches, bypass and block sizes: every output sample must equal the
-    // reference's exactly.
+    // Random designs, band switches, bypass and block sizes over a long signal: every output sample
+    // must equal the reference's exactly.
     const std::pair<const char*, std::pair<float, float>> moves[] {
         { "type", { 0, 4 } }, { "freq", { 20, 20000 } }, { "q", { 0.1f, 10 } }, { "gain", { -24, 24 } }, { "enabled", { 0, 1 } },
     };
 
-    juce::Random random (42);
-    TarnovaAudioProcessor processor;
-    ReferenceEqualiser reference (processor);
-    prepared (processor, 1024);
-    reference.prepare (sampleRate);
-
-    for (int block = 0; block < 600; ++block)
+    for (const auto numChannels : { 2, 1 })
     {
-        if (random.nextInt (4) == 0)
+        juce::Random random (42 + numChannels);
+        SideBySide paths (numChannels);
+
+        for (int block = 0; block < 1500; ++block)
         {
-            const auto& [prefix, range] = moves[random.nextInt (5)];
-            setPlain (processor, bandId (prefix, 1 + random.nextInt (numBands)),
-                      juce::jmap (random.nextFloat(), range.first, range.second));
+            for (int changes = random.nextInt (3); --changes >= 0;)
+            {
+                const auto& [prefix, range] = moves[random.nextInt (5)];
+                setPlain (paths.processor, bandId (prefix, 1 + random.nextInt (numBands)),
+                          juce::jmap (random.nextFloat(), range.first, range.second));
+            }
+
+            if (random.nextInt (40) == 0)
+                setPlain (paths.processor, bypass, plain (paths.processor, bypass) > 0.5f ? 0.0f : 1.0f);
+
+            const auto numSamples = random.nextInt (4) == 0 ? random.nextInt (8) : 1 + random.nextInt (1024);
+            ASSERT_TRUE (paths.run (numSamples, block)) << numChannels << " channels, block " << block << " of " << numSamples;
         }
+    }
+}
 
-        if (random.nextInt (40) == 0)
-            setPlain (processor, bypass, plain (processor, bypass) > 0.5f ? 0.0f : 1.0f);
+TEST (Processing, MatchesReferenceForEverySwitchPatternAndType)
+{
+    SideBySide paths;
+    juce::Random random (5);
 
-        const auto numSamples = 1 + random.nextInt (1024);
-        auto expected = noise (2, numSamples, block);
-        auto actual = expected;
+    for (int pattern = 0; pattern < 32; ++pattern)
+    {
+        for (int type = 0; type < 5; ++type)
+        {
+            for (int number = 1; number <= numBands; ++number)
+            {
+                setPlain (paths.processor, bandId (Prefix::enabled, number), (pattern >> (number - 1)) & 1 ? 1.0f : 0.0f);
+                setPlain (paths.processor, bandId (Prefix::type, number), (float) ((type + number) % 5));
+                setPlain (paths.processor, bandId (Prefix::gain, number), -24.0f + random.nextFloat() * 48.0f);
+            }
 
-        reference.process (expected);
-        juce::MidiBuffer midi;
-        processor.processBlock (actual, midi);
-
-        ASSERT_TRUE (bitIdentical (expected, actual)) << "block " << block;
+            ASSERT_TRUE (paths.run (64 + random.nextInt (200), pattern * 5 + type)) << "pattern " << pattern << ", type " << type;
+        }
     }
 }
 
