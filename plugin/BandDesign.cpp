@@ -3,15 +3,15 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
-#include <complex>
 
 namespace
 {
-// Shared by the shelves and the peak: the lower bound on the linear gain keeps A above zero.
+// The lower bound on the linear gain of the shelves and the peak (-300 dB), which keeps A above zero.
+const float minimumGain = juce::Decibels::decibelsToGain (-300.0f, -301.0f);
+
 float shelfAmplitude (float gainDb) noexcept
 {
-    const auto gain = juce::Decibels::decibelsToGain (gainDb);
-    return std::sqrt (juce::jmax (gain, juce::Decibels::decibelsToGain (-300.0f, -301.0f)));
+    return std::sqrt (juce::jmax (juce::Decibels::decibelsToGain (gainDb), minimumGain));
 }
 
 float shelfOmega (float frequency, float sampleRate) noexcept
@@ -102,29 +102,22 @@ std::array<float, 5> normalise (const BandCoefficients& raw) noexcept
 float bandLevelDb (const std::array<float, 5>& normalised, float frequency, double sampleRate) noexcept
 {
     constexpr auto floorDb = -100.0f;
-    using Complex = std::complex<double>;
 
-    const auto z = std::exp (Complex (0.0, -juce::MathConstants<double>::twoPi * static_cast<double> (frequency) / sampleRate));
+    // H(z) at z = e^(-jw), with the real and imaginary parts written out: much cheaper than complex
+    // arithmetic for the thousands of points a response curve needs.
+    const auto w = juce::MathConstants<double>::twoPi * static_cast<double> (frequency) / sampleRate;
+    const auto cos1 = std::cos (w), sin1 = std::sin (w);
+    const auto cos2 = std::cos (2.0 * w), sin2 = std::sin (2.0 * w);
 
-    Complex numerator = 0.0, factor = 1.0;
+    const auto [b0, b1, b2, a1, a2] = normalised;
+    const auto numeratorReal = b0 + b1 * cos1 + b2 * cos2;
+    const auto numeratorImaginary = b1 * sin1 + b2 * sin2;
+    const auto denominatorReal = 1.0 + a1 * cos1 + a2 * cos2;
+    const auto denominatorImaginary = a1 * sin1 + a2 * sin2;
 
-    for (size_t i = 0; i < 3; ++i)
-    {
-        numerator += static_cast<double> (normalised[i]) * factor;
-        factor *= z;
-    }
-
-    Complex denominator = 1.0;
-    factor = z;
-
-    for (size_t i = 3; i < 5; ++i)
-    {
-        denominator += static_cast<double> (normalised[i]) * factor;
-        factor *= z;
-    }
-
-    const auto ratio = numerator / denominator;
-    const auto magnitude = static_cast<float> (std::hypot (ratio.real(), ratio.imag()));
+    const auto numeratorPower = numeratorReal * numeratorReal + numeratorImaginary * numeratorImaginary;
+    const auto denominatorPower = denominatorReal * denominatorReal + denominatorImaginary * denominatorImaginary;
+    const auto magnitude = static_cast<float> (std::sqrt (numeratorPower / denominatorPower));
 
     if (! (magnitude > 0.0f))
         return floorDb;

@@ -126,6 +126,25 @@ TEST (BandDesign, ReferenceResponsesAt48kHz)
             << "type " << (int) c.type << " " << c.frequency << " Hz, measured at " << c.at << " Hz";
 }
 
+TEST (BandDesign, LevelAgreesWithJuceEvaluation)
+{
+    juce::Random random (3);
+
+    for (const auto type : allTypes)
+    {
+        for (int trial = 0; trial < 50; ++trial)
+        {
+            const auto raw = designBand ((int) type, 20.0f + random.nextFloat() * 15000.0f, 0.1f + random.nextFloat() * 9.9f,
+                                         -24.0f + random.nextFloat() * 48.0f, 44100.0);
+            const juce::dsp::IIR::Coefficients<float> reference (raw);
+            const auto at = 20.0f + random.nextFloat() * 22000.0f;
+            const auto expected = juce::Decibels::gainToDecibels ((float) reference.getMagnitudeForFrequency (at, 44100.0), -100.0f);
+
+            EXPECT_NEAR (bandLevelDb (normalise (raw), at, 44100.0), expected, 1.0e-3f) << "type " << (int) type << " at " << at << " Hz";
+        }
+    }
+}
+
 TEST (BandDesign, UnknownTypeIsFlat)
 {
     EXPECT_EQ (designBand (7, 1000.0f, 1.0f, 6.0f, 48000.0), (BandCoefficients { 1, 0, 0, 1, 0, 0 }));
