@@ -122,27 +122,8 @@ struct Automation
     int phase = 0;
 };
 
-void processBlockStatic (benchmark::State& state)
-{
-    const auto blockSize = (int) state.range (0);
-    TarnovaAudioProcessor processor;
-    setCurve (processor);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-    NoiseFeed feed (blockSize);
-    juce::MidiBuffer midi;
-
-    for (auto _ : state)
-    {
-        auto& buffer = feed.next();
-        timeBlock (state, [&] { processor.processBlock (buffer, midi); });
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    reportPerFrame (state, blockSize);
-}
-
-void processBlockAutomated (benchmark::State& state)
+/** The real processor, set to the curve and prepared; with automation, every parameter moves every block. */
+void processBlock (benchmark::State& state, bool automated)
 {
     const auto blockSize = (int) state.range (0);
     TarnovaAudioProcessor processor;
@@ -156,7 +137,10 @@ void processBlockAutomated (benchmark::State& state)
     for (auto _ : state)
     {
         auto& buffer = feed.next();
-        automation.step();
+
+        if (automated)
+            automation.step();
+
         timeBlock (state, [&] { processor.processBlock (buffer, midi); });
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -164,22 +148,43 @@ void processBlockAutomated (benchmark::State& state)
     reportPerFrame (state, blockSize);
 }
 
+void processBlockStatic (benchmark::State& state)
+{
+    processBlock (state, false);
+}
+void processBlockAutomated (benchmark::State& state)
+{
+    processBlock (state, true);
+}
+
+/** The curve's five bands as designed for the audio path. */
+std::array<BandCoefficients, 5> curveDesigns()
+{
+    TarnovaAudioProcessor processor;
+    setCurve (processor);
+    std::array<BandCoefficients, 5> designs;
+
+    for (size_t band = 0; band < designs.size(); ++band)
+    {
+        const auto n = juce::String (band + 1);
+        designs[band] = designBand ((int) TestSignals::plain (processor, "type" + n), TestSignals::plain (processor, "freq" + n),
+                                    TestSignals::plain (processor, "q" + n), TestSignals::plain (processor, "gain" + n), sampleRate);
+    }
+
+    return designs;
+}
+
 // The filtering inside our own path alone: the five designed sections run over the block, nothing else.
 void cascadeKernel (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
-    TarnovaAudioProcessor processor;
-    setCurve (processor);
-
+    const auto designs = curveDesigns();
     std::array<StereoBiquad, 5> sections;
     std::array<StereoBiquad*, 5> pointers;
 
     for (size_t band = 0; band < sections.size(); ++band)
     {
-        const auto n = juce::String (band + 1);
-        sections[band].setCoefficients (designBand ((int) TestSignals::plain (processor, "type" + n),
-                                                    TestSignals::plain (processor, "freq" + n), TestSignals::plain (processor, "q" + n),
-                                                    TestSignals::plain (processor, "gain" + n), sampleRate));
+        sections[band].setCoefficients (designs[band]);
         pointers[band] = &sections[band];
     }
 
@@ -201,20 +206,14 @@ void cascadeKernel (benchmark::State& state)
 void bareJuceCascade (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
-    TarnovaAudioProcessor processor;
-    setCurve (processor);
-
+    const auto designs = curveDesigns();
     std::array<std::array<juce::dsp::IIR::Filter<float>, 2>, 5> filters;
 
-    for (int band = 0; band < 5; ++band)
+    for (size_t band = 0; band < filters.size(); ++band)
     {
-        const auto n = juce::String (band + 1);
-        const auto raw = designBand ((int) TestSignals::plain (processor, "type" + n), TestSignals::plain (processor, "freq" + n),
-                                     TestSignals::plain (processor, "q" + n), TestSignals::plain (processor, "gain" + n), sampleRate);
-
-        for (auto& filter : filters[(size_t) band])
+        for (auto& filter : filters[band])
         {
-            filter.coefficients = new juce::dsp::IIR::Coefficients<float> (raw);
+            filter.coefficients = new juce::dsp::IIR::Coefficients<float> (designs[band]);
             filter.reset();
         }
     }

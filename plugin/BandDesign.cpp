@@ -18,6 +18,23 @@ float shelfOmega (float frequency, float sampleRate) noexcept
 {
     return (2 * juce::MathConstants<float>::pi * juce::jmax (frequency, 2.0f)) / sampleRate;
 }
+
+// The terms both shelves are built from; they differ only in signs.
+struct ShelfTerms
+{
+    ShelfTerms (float frequency, float q, float gainDb, float sampleRate) noexcept
+        : A (shelfAmplitude (gainDb))
+        , aminus1 (A - 1)
+        , aplus1 (A + 1)
+    {
+        const auto omega = shelfOmega (frequency, sampleRate);
+        coso = std::cos (omega);
+        beta = std::sin (omega) * std::sqrt (A) / q;
+        aminus1TimesCoso = aminus1 * coso;
+    }
+
+    float A, aminus1, aplus1, coso = 0, beta = 0, aminus1TimesCoso = 0;
+};
 } // namespace
 
 BandCoefficients designBand (int type, float frequency, float q, float gainDb, double sampleRate) noexcept
@@ -39,13 +56,7 @@ BandCoefficients designBand (int type, float frequency, float q, float gainDb, d
 
         case BandType::LowShelf:
         {
-            const auto A = shelfAmplitude (gainDb);
-            const auto aminus1 = A - 1;
-            const auto aplus1 = A + 1;
-            const auto omega = shelfOmega (frequency, fs);
-            const auto coso = std::cos (omega);
-            const auto beta = std::sin (omega) * std::sqrt (A) / q;
-            const auto aminus1TimesCoso = aminus1 * coso;
+            const auto [A, aminus1, aplus1, coso, beta, aminus1TimesCoso] = ShelfTerms (frequency, q, gainDb, fs);
 
             return { A * (aplus1 - aminus1TimesCoso + beta), A * 2 * (aminus1 - aplus1 * coso), A * (aplus1 - aminus1TimesCoso - beta),
                      aplus1 + aminus1TimesCoso + beta,       -2 * (aminus1 + aplus1 * coso),    aplus1 + aminus1TimesCoso - beta };
@@ -65,13 +76,7 @@ BandCoefficients designBand (int type, float frequency, float q, float gainDb, d
 
         case BandType::HighShelf:
         {
-            const auto A = shelfAmplitude (gainDb);
-            const auto aminus1 = A - 1;
-            const auto aplus1 = A + 1;
-            const auto omega = shelfOmega (frequency, fs);
-            const auto coso = std::cos (omega);
-            const auto beta = std::sin (omega) * std::sqrt (A) / q;
-            const auto aminus1TimesCoso = aminus1 * coso;
+            const auto [A, aminus1, aplus1, coso, beta, aminus1TimesCoso] = ShelfTerms (frequency, q, gainDb, fs);
 
             return { A * (aplus1 + aminus1TimesCoso + beta), A * -2 * (aminus1 + aplus1 * coso), A * (aplus1 + aminus1TimesCoso - beta),
                      aplus1 - aminus1TimesCoso + beta,       2 * (aminus1 - aplus1 * coso),      aplus1 - aminus1TimesCoso - beta };
