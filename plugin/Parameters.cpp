@@ -1,5 +1,7 @@
 #include "Parameters.h"
 
+#include <charconv>
+
 namespace Parameters
 {
 juce::String bandId (const char* prefix, int bandNumber)
@@ -65,5 +67,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypass, 0 }, "Bypass", false));
 
     return layout;
+}
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim().toStdString();
+    const auto* end = trimmed.data() + trimmed.size();
+    double value = 0.0;
+    const auto [ptr, error] = std::from_chars (trimmed.data(), end, value);
+
+    if (trimmed.empty() || error != std::errc() || ptr != end || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
 }
 } // namespace Parameters

@@ -4,8 +4,6 @@
 #include "FactoryPrograms.h"
 #include "PluginEditor.h"
 
-#include <charconv>
-
 namespace
 {
 bool isOn (const std::atomic<float>& value) noexcept
@@ -13,19 +11,6 @@ bool isOn (const std::atomic<float>& value) noexcept
     return value.load() > 0.5f;
 }
 
-// Accepts only a whole string that is a finite number; JUCE's own conversion reads garbage as 0.
-std::optional<double> parseFiniteNumber (const juce::String& text)
-{
-    const auto trimmed = text.trim().toStdString();
-    double value = 0.0;
-    const auto* end = trimmed.data() + trimmed.size();
-    const auto [ptr, error] = std::from_chars (trimmed.data(), end, value);
-
-    if (error != std::errc() || ptr != end || ! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
 } // namespace
 
 //==============================================================================
@@ -297,7 +282,7 @@ void TarnovaAudioProcessor::setStateInformation (const void* data, int sizeInByt
             continue;
 
         if (const auto* entry = xml->getChildByAttribute ("id", ranged->getParameterID()))
-            if (const auto value = parseFiniteNumber (entry->getStringAttribute ("value")))
+            if (const auto value = Parameters::parseNumber (entry->getStringAttribute ("value")))
             {
                 const auto& range = ranged->getNormalisableRange();
                 const auto plain = (float) juce::jlimit ((double) range.start, (double) range.end, *value);

@@ -23,11 +23,11 @@ struct StereoLanes
     {
         auto pair = _mm_unpacklo_ps (_mm_load_ss (left + index), _mm_load_ss (right + index));
 
-       #if JUCE_GCC || JUCE_CLANG
+    #if JUCE_GCC || JUCE_CLANG
         // Left alone, the optimiser sees two scalars in a register and splits every operation into
         // two scalar ones; keep the pair opaque so each step stays one packed instruction.
-        asm ("" : "+x"(pair));
-       #endif
+        asm("" : "+x"(pair));
+    #endif
 
         return { pair };
     }

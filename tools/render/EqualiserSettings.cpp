@@ -3,25 +3,10 @@
 #include <FactoryPrograms.h>
 #include <ResponseCurve.h>
 
-#include <charconv>
-
 namespace EqualiserSettings
 {
 namespace
 {
-    std::optional<double> parseNumber (const juce::String& text)
-    {
-        const auto trimmed = text.trim().toStdString();
-        double value = 0.0;
-        const auto* end = trimmed.data() + trimmed.size();
-        const auto [ptr, error] = std::from_chars (trimmed.data(), end, value);
-
-        if (trimmed.empty() || error != std::errc() || ptr != end || ! std::isfinite (value))
-            return std::nullopt;
-
-        return value;
-    }
-
     // A type by name ("Peak", "high shelf"), a switch as on/off/true/false, or any parameter as a number.
     std::optional<double> parsePlainValue (juce::RangedAudioParameter& parameter, const juce::String& text)
     {
@@ -43,7 +28,7 @@ namespace
                 return 0.0;
         }
 
-        return parseNumber (text);
+        return Parameters::parseNumber (text);
     }
 
     juce::String describeRange (juce::RangedAudioParameter& parameter)
