@@ -10,7 +10,6 @@ bool isOn (const std::atomic<float>& value) noexcept
 {
     return value.load() > 0.5f;
 }
-
 } // namespace
 
 //==============================================================================
