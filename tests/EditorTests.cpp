@@ -239,6 +239,9 @@ TEST (EditorLifetime, OpeningAndClosingAHundredTimes)
             juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
             juce::Graphics g (image);
             editor->paintEntireComponent (g, false);
+
+            // As a host's wrapper does before it deletes the editor.
+            processor.editorBeingDeleted (editor.get());
         }
 
         ASSERT_EQ (processor.getActiveEditor(), nullptr);
