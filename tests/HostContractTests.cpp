@@ -64,6 +64,6 @@ TEST (HostContract, CreatedThroughTheFactoryWithAnEditor)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
     EXPECT_NE (editor, nullptr);
+    processor->editorBeingDeleted (editor.get());
     editor.reset();
-    processor->editorBeingDeleted (nullptr);
 }

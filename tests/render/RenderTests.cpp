@@ -312,3 +312,27 @@ TEST_F (RenderTest, ResponseMatchesTheBandDesigns)
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_EQ (run.output.trim(), "1000 Hz 6.00 dB\n20 Hz 0.00 dB\n20000 Hz 0.00 dB");
 }
+
+TEST_F (RenderTest, PlotDrawsTheResponseDisplay)
+{
+    auto arguments = onlyBand3Peak;
+    arguments.addArray ({ "--set", "gain3=12", "--plot", file ("curve.png").getFullPathName(), "--plot-size", "400x200" });
+    const auto run = render (arguments);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto image = juce::ImageFileFormat::loadFrom (file ("curve.png"));
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 400);
+    EXPECT_EQ (image.getHeight(), 200);
+
+    // The +12 dB peak at 1 kHz reaches the +12 dB grid line, a quarter of the way down.
+    const auto column = juce::roundToInt (400.0 * std::log (1000.0 / 20.0) / std::log (1000.0));
+    auto highest = 200;
+
+    for (int x = column - 2; x <= column + 2; ++x)
+        for (int y = 0; y < 200; ++y)
+            if (const auto pixel = image.getPixelAt (x, y); pixel.getBlue() > 220 && std::abs (pixel.getGreen() - 0x9E) < 30)
+                highest = juce::jmin (highest, y);
+
+    EXPECT_NEAR (highest, 50, 3);
+}

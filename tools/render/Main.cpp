@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "EqualiserSettings.h"
 #include "ProgressBar.h"
+#include "ResponsePlot.h"
 
 #include <iostream>
 
@@ -105,6 +106,11 @@ int run (const juce::StringArray& arguments)
 
         std::cout << EqualiserSettings::response (processor, *frequencies, options.rate);
     }
+
+    if (options.plotFile.isNotEmpty())
+        if (const auto error = plotResponse (processor, resolve (options.plotFile), options.plotWidth, options.plotHeight, options.rate);
+            error.isNotEmpty())
+            report ({ error }, failed);
 
     if (options.saveStateFile.isNotEmpty())
         report (EqualiserSettings::saveState (processor, resolve (options.saveStateFile)), failed);
