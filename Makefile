@@ -6,7 +6,7 @@ ifneq ($(JUCE_DIR),)
 CMAKE_ARGS += -DJUCE_DIR=$(JUCE_DIR)
 endif
 
-.PHONY: setup configure build test run bench clean
+.PHONY: setup configure build test run bench soak sanitizers clean
 
 setup:
 	@bash scripts/setup.sh
@@ -28,6 +28,16 @@ bench: setup
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTARNOVA_BUILD_BENCHMARKS=ON $(CMAKE_ARGS) > /dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target TarnovaBenchmarks
 	$(BUILD_DIR)/bench/TarnovaBenchmarks
+
+# One hour of audio through the built LV2; a benchmark, not a test.
+soak: setup
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTARNOVA_BUILD_BENCHMARKS=ON $(CMAKE_ARGS) > /dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target TarnovaSoak
+	$(BUILD_DIR)/bench/TarnovaSoak
+
+# ASan + UBSan, fuzzing and TSan, in build folders of their own; CI runs it after `make test`.
+sanitizers: setup
+	@bash scripts/sanitizers.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -19,6 +19,10 @@ float shelfOmega (float frequency, float sampleRate) noexcept
     return (2 * juce::MathConstants<float>::pi * juce::jmax (frequency, 2.0f)) / sampleRate;
 }
 
+// Past Nyquist every design turns unstable (a 12 kHz shelf at 22.05 kHz, say); up to here each is
+// still well-behaved.
+constexpr auto highestDesignRatio = 0.49f;
+
 // The terms both shelves are built from; they differ only in signs.
 struct ShelfTerms
 {
@@ -37,9 +41,10 @@ struct ShelfTerms
 };
 } // namespace
 
-BandCoefficients designBand (int type, float frequency, float q, float gainDb, double sampleRate) noexcept
+BandCoefficients designBand (int type, float requestedFrequency, float q, float gainDb, double sampleRate) noexcept
 {
     const auto fs = static_cast<float> (sampleRate);
+    const auto frequency = juce::jmin (requestedFrequency, highestDesignRatio * fs);
     constexpr auto pi = juce::MathConstants<float>::pi;
 
     switch (static_cast<BandType> (type))

@@ -19,8 +19,9 @@ using BandCoefficients = std::array<float, 6>;
     the result into its filters and the response display evaluates it.
 
     All arithmetic is single precision, in exactly the order JUCE's own biquad designs use, so the
-    sections are bit-identical to theirs. The frequency is not limited at Nyquist. A type outside
-    the band types designs a flat section.
+    sections are bit-identical to theirs. A frequency above 0.49 times the sample rate is designed
+    at that limit, since past Nyquist every design would be unstable (at 22.05 kHz the top bands
+    reach beyond it). A type outside the band types designs a flat section.
 */
 BandCoefficients designBand (int type, float frequency, float q, float gainDb, double sampleRate) noexcept;
 

@@ -1,0 +1,219 @@
+#include "HostedPlugin.h"
+
+using namespace Host;
+
+class HostState : public ::testing::TestWithParam<FormatName>
+{
+protected:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 256;
+
+    std::unique_ptr<juce::AudioPluginInstance> loadPrepared() const
+    {
+        auto instance = load (GetParam(), sampleRate, blockSize);
+
+        if (instance != nullptr)
+            prepare (*instance, sampleRate, blockSize);
+
+        return instance;
+    }
+
+    static juce::MemoryBlock save (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock block;
+        instance.getStateInformation (block);
+        return block;
+    }
+
+    /** Expects every parameter within its step of the other's. */
+    static void expectSameValues (const Parameters& actual, const Parameters& expected)
+    {
+        ASSERT_EQ (actual.size(), expected.size());
+
+        for (int i = 0; i < actual.size(); ++i)
+            EXPECT_NEAR (actual.plain (i), expected.plain (i), parameterTable[(size_t) i].interval / 2) << parameterTable[(size_t) i].id;
+    }
+
+    /** The host's saved state with the plug-in's own block inside it replaced, so that the garbage
+        gets past the format's wrapping and reaches the plug-in's setStateInformation.
+    */
+    juce::MemoryBlock withPluginBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBlock) const
+    {
+        if (juce::String (GetParam()) == "VST3")
+        {
+            // JUCE's VST3 host keeps each interface's stream as base64 in an XML tree.
+            auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+            auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+
+            if (component == nullptr)
+            {
+                ADD_FAILURE() << "no component state in the host's state";
+                return {};
+            }
+
+            component->deleteAllTextElements();
+            component->addTextElement (pluginBlock.toBase64Encoding());
+
+            juce::MemoryBlock result;
+            juce::AudioProcessor::copyXmlToBinary (*xml, result);
+            return result;
+        }
+
+        // JUCE's LV2 host keeps Turtle text in which the plug-in's block is a string property.
+        const auto text = hostState.toString();
+        const auto property = text.indexOf ("StateString>");
+        const auto open = text.indexOfChar (property, '"');
+        const auto close = text.indexOfChar (open + 1, '"');
+
+        if (property < 0 || open < 0 || close < 0)
+        {
+            ADD_FAILURE() << "no plug-in block in the host's state:\n" << text;
+            return {};
+        }
+
+        const auto replaced = text.replaceSection (open + 1, close - open - 1, pluginBlock.toBase64Encoding());
+        return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
+    }
+};
+
+TEST_P (HostState, RoundTripRestoresValuesSoundAndBytes)
+{
+    const auto source = loadPrepared();
+    ASSERT_NE (source, nullptr);
+    const Parameters sourceParameters (*source, GetParam());
+
+    juce::Random random (11);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        sourceParameters.randomise (random);
+        sourceParameters.setPlain ("bypass", 0);
+        settle (*source);
+
+        const auto saved = save (*source);
+        ASSERT_GT (saved.getSize(), 0u);
+
+        const auto restored = loadPrepared();
+        ASSERT_NE (restored, nullptr);
+        restored->setStateInformation (saved.getData(), (int) saved.getSize());
+        settle (*restored);
+
+        expectSameValues (Parameters (*restored, GetParam()), sourceParameters);
+
+        const auto resaved = save (*restored);
+        EXPECT_TRUE (resaved == saved) << "saving the restored instance gives other bytes:\n"
+                                       << saved.toString() << "\n---\n"
+                                       << resaved.toString();
+
+        // Same state, same input: same output, from a fresh start on both sides.
+        for (auto* instance : { source.get(), restored.get() })
+            restart (*instance, sampleRate, blockSize);
+
+        for (int block = 0; block < 4; ++block)
+        {
+            juce::AudioBuffer<float> a (2, blockSize);
+            fillWithNoise (a, random);
+            juce::AudioBuffer<float> b (a);
+            processOnce (*source, a);
+            processOnce (*restored, b);
+            ASSERT_TRUE (bitIdentical (a, b)) << "block " << block;
+        }
+    }
+}
+
+TEST_P (HostState, GarbageChangesNothing)
+{
+    const auto instance = loadPrepared();
+    ASSERT_NE (instance, nullptr);
+    const Parameters parameters (*instance, GetParam());
+
+    juce::Random random (13);
+    parameters.randomise (random);
+    settle (*instance);
+
+    const auto before = save (*instance);
+
+    // A second instance holding the same state, to compare the values with.
+    const auto reference = loadPrepared();
+    ASSERT_NE (reference, nullptr);
+    reference->setStateInformation (before.getData(), (int) before.getSize());
+    settle (*reference);
+    const Parameters referenceParameters (*reference, GetParam());
+
+    const auto bytes = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+
+    const auto xmlBinary = [] (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        if (const auto xml = juce::parseXML (xmlText))
+            juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        return block;
+    };
+
+    const auto randomBytes = [&random] (int size)
+    {
+        juce::MemoryBlock block ((size_t) size);
+        random.fillBitsRandomly (block.getData(), block.getSize());
+        return block;
+    };
+
+    const auto absurdLength = []
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356); // JUCE's XML-in-binary magic
+        out.writeInt (0x7fffffff);
+        out.writeString ("<PARAMS");
+        return out.getMemoryBlock();
+    }();
+
+    const auto truncated = [&]
+    {
+        auto block = xmlBinary (R"(<PARAMS version="1" program="2"><PARAM id="freq1" value="120"/><PARAM id="gain3" value="6"/></PARAMS>)");
+        block.setSize (block.getSize() / 2);
+        return block;
+    }();
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    };
+
+    const Case pluginGarbage[] {
+        { "nothing", {} },
+        { "one byte", randomBytes (1) },
+        { "random bytes", randomBytes (100) },
+        { "many random bytes", randomBytes (65536) },
+        { "an absurd length", absurdLength },
+        { "a truncated state", truncated },
+        { "another tag", xmlBinary (R"(<OTHER><PARAM id="freq1" value="120"/></OTHER>)") },
+        { "values that are not numbers",
+          xmlBinary (R"(<PARAMS program="x"><PARAM id="freq1" value="nan"/><PARAM id="q2" value="inf"/><PARAM id="gain3" value="abc"/>)"
+                     R"(<PARAM id="freq4" value="1e999"/><PARAM id="type5" value=""/><PARAM id="bypass" value="0x1"/></PARAMS>)") },
+        { "plain XML text", bytes (R"(<PARAMS><PARAM id="freq1" value="120"/></PARAMS>)") },
+    };
+
+    for (const auto& c : pluginGarbage)
+    {
+        SCOPED_TRACE (c.what);
+        const auto state = withPluginBlock (before, c.block);
+        ASSERT_GT (state.getSize(), 0u);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        settle (*instance);
+
+        expectSameValues (parameters, referenceParameters);
+        EXPECT_TRUE (save (*instance) == before);
+    }
+
+    // Garbage in place of the host's own wrapping never reaches the plug-in, but must not harm it.
+    for (const auto& block : { randomBytes (1), randomBytes (300), bytes ("<VST3PluginState/>"), bytes ("@prefix x: <y:> .") })
+    {
+        instance->setStateInformation (block.getData(), (int) block.getSize());
+        settle (*instance);
+        expectSameValues (parameters, referenceParameters);
+        EXPECT_TRUE (save (*instance) == before);
+    }
+}
+
+TARNOVA_FOR_EACH_FORMAT (HostState);
