@@ -10,6 +10,29 @@ bool isOn (const std::atomic<float>& value) noexcept
 {
     return value.load() > 0.5f;
 }
+
+// Reads JUCE's XML-in-binary form: a magic number, the text's length, the text. JUCE's own reader
+// decodes the text without checking it and reads past the end of text whose last character is cut
+// short (found by fuzzing), so only well-formed UTF-8 goes on to the XML parser.
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    constexpr int headerSize = 8;
+
+    if (data == nullptr || sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + headerSize;
+    const auto declaredLength =
+        (int) juce::jmin ((juce::uint32) std::numeric_limits<int>::max(), juce::ByteOrder::littleEndianInt (text - 4));
+    const auto* end = text + juce::jmin (declaredLength, sizeInBytes - headerSize);
+    const auto length = (int) (std::find (text, end, '\0') - text);
+
+    if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, length));
+}
 } // namespace
 
 //==============================================================================
@@ -265,10 +288,7 @@ void TarnovaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TarnovaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;

@@ -16,6 +16,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-apps lilv-utils
+    clang libclang-rt-14-dev
 )
 
 say() { echo "setup: $*"; }

@@ -106,6 +106,14 @@ TEST (State, BadInputChangesNothingItCannotUse)
         manyChildren << "<PARAM id=\"unknown" << i << "\" value=\"1\"/>";
     manyChildren << "</PARAMS>";
 
+    // Well-formed XML whose text ends in the first byte of a two-byte character.
+    const juce::String cutText ("<PARAMS><PARAM id=\"gain3\" value=\"5\"/></PARAMS>");
+    juce::MemoryOutputStream cutShort;
+    cutShort.writeInt (0x21324356);
+    cutShort.writeInt ((int) cutText.getNumBytesAsUTF8() + 1);
+    cutShort << cutText;
+    cutShort.writeByte ((char) 0xC3);
+
     struct Case
     {
         const char* name;
@@ -121,6 +129,7 @@ TEST (State, BadInputChangesNothingItCannotUse)
         { "very large block", huge, {}, 1 },
         { "other root tag", binaryOf ("<STATE program=\"2\"><PARAM id=\"gain3\" value=\"5\"/></STATE>"), {}, 1 },
         { "plain text", juce::MemoryBlock ("<PARAMS><PARAM id=\"gain3\" value=\"5\"/></PARAMS>", 46), {}, 1 },
+        { "UTF-8 cut short", cutShort.getMemoryBlock(), {}, 1 },
         { "unknown IDs", binaryOf ("<PARAMS><PARAM id=\"gain9\" value=\"5\"/><PARAM id=\"\" value=\"5\"/></PARAMS>"), {}, 1 },
         { "many unknown IDs", binaryOf (manyChildren.toString()), {}, 1 },
         { "non-numeric values",

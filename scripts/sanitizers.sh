@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Sanitizer and fuzz runs, each build in a folder of its own (CI runs this after `make test`):
+#   1. clang, AddressSanitizer + UndefinedBehaviorSanitizer + libFuzzer coverage: the unit and host
+#      suites, then each fuzz target for FUZZ_SECONDS;
+#   2. ThreadSanitizer: the tests where threads meet (ctest label "concurrency").
+#
+#   FUZZ_SECONDS=60   how long each fuzz target runs
+#   JUCE_DIR=...      the JUCE tree, as for `make`
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc 2> /dev/null || echo 2)"
+fuzzSeconds="${FUZZ_SECONDS:-60}"
+juceDir="${JUCE_DIR:-}"
+[ -n "$juceDir" ] || [ ! -f "$root/third_party/juce/CMakeLists.txt" ] || juceDir="$root/third_party/juce"
+
+say() { echo "sanitizers: $*"; }
+
+# -O1 with line tables: fast to build, fast enough to run, and readable reports.
+configure()
+{
+    local folder="$1"
+    shift
+    CC=clang CXX=clang++ cmake -S "$root" -B "$root/$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+        ${juceDir:+"-DJUCE_DIR=$juceDir"} "$@" > /dev/null
+}
+
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+
+#-------------------------------------------------------------------------------
+say "AddressSanitizer + UndefinedBehaviorSanitizer build"
+start=$SECONDS
+configure build-asan -DTARNOVA_SANITIZE=address -DTARNOVA_FUZZ=ON
+cmake --build "$root/build-asan" -j "$jobs" --target TarnovaTests TarnovaHostTests TarnovaFuzzState TarnovaFuzzProcess
+say "built in $((SECONDS - start)) s"
+
+start=$SECONDS
+(cd "$root/build-asan" && ctest --output-on-failure -j "$jobs")
+say "unit, host and corpus tests under ASan + UBSan in $((SECONDS - start)) s"
+
+for target in State Process; do
+    corpus="$(echo "$target" | tr '[:upper:]' '[:lower:]')"
+    work="$root/build-asan/fuzz-$corpus"
+    rm -rf "$work"
+    mkdir -p "$work/corpus" "$work/crashes"
+
+    # New inputs go to the work folder; the committed corpus is only read.
+    say "fuzzing $target for $fuzzSeconds s"
+    if ! "$root/build-asan/tests/fuzz/TarnovaFuzz$target" -max_total_time="$fuzzSeconds" -timeout=10 -rss_limit_mb=4096 \
+        -print_final_stats=1 -artifact_prefix="$work/crashes/" "$work/corpus" "$root/tests/fuzz/corpus/$corpus" \
+        > "$work/log.txt" 2>&1; then
+        tail -n 60 "$work/log.txt"
+        say "FAILED: $target found a crash in $(ls "$work/crashes"); add it to tests/fuzz/corpus/$corpus, where it replays as a test"
+        exit 1
+    fi
+    grep -E "stat::number_of_executed_units|cov:" "$work/log.txt" | tail -n 2
+done
+
+#-------------------------------------------------------------------------------
+say "ThreadSanitizer build"
+start=$SECONDS
+configure build-tsan -DTARNOVA_SANITIZE=thread
+cmake --build "$root/build-tsan" -j "$jobs" --target TarnovaHostTests
+say "built in $((SECONDS - start)) s"
+
+start=$SECONDS
+(cd "$root/build-tsan" && ctest --output-on-failure -L concurrency)
+say "concurrency tests under TSan in $((SECONDS - start)) s"
