@@ -1,5 +1,7 @@
 // Drives processBlock with a stream of parameter changes, programs, rate changes, block sizes and
 // sample values, finite and not, as a careless host and a broken plug-in upstream would.
+#include "Fuzz.h"
+
 #include <PluginProcessor.h>
 
 #include <cmath>

@@ -1,4 +1,6 @@
 // Feeds arbitrary bytes to setStateInformation, as a host restoring a damaged project would.
+#include "Fuzz.h"
+
 #include <PluginProcessor.h>
 
 #include <cmath>
