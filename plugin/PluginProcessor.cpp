@@ -11,9 +11,33 @@ bool isOn (const std::atomic<float>& value) noexcept
     return value.load() > 0.5f;
 }
 
-// Reads JUCE's XML-in-binary form: a magic number, the text's length, the text. JUCE's own reader
-// decodes the text without checking it and reads past the end of text whose last character is cut
-// short (found by fuzzing), so only well-formed UTF-8 goes on to the XML parser.
+bool isWellFormedUtf8 (const juce::uint8* text, size_t length) noexcept
+{
+    for (size_t i = 0; i < length;)
+    {
+        const auto lead = text[i];
+        const auto extra = lead < 0x80                   ? 0
+                           : lead >= 0xc2 && lead < 0xe0 ? 1
+                           : lead >= 0xe0 && lead < 0xf0 ? 2
+                           : lead >= 0xf0 && lead < 0xf5 ? 3
+                                                         : -1;
+
+        if (extra < 0 || length - i <= (size_t) extra)
+            return false;
+
+        for (size_t k = 1; k <= (size_t) extra; ++k)
+            if ((text[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += (size_t) extra + 1;
+    }
+
+    return true;
+}
+
+// Reads JUCE's XML-in-binary (a magic number, the text's length, the text). JUCE's XML reader decodes
+// UTF-8 without checking it and reads past the end of text whose last character is cut short (found by
+// fuzzing), so only well-formed text reaches it.
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -22,16 +46,15 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (data == nullptr || sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != magic)
         return {};
 
-    const auto* text = static_cast<const char*> (data) + headerSize;
-    const auto declaredLength =
-        (int) juce::jmin ((juce::uint32) std::numeric_limits<int>::max(), juce::ByteOrder::littleEndianInt (text - 4));
-    const auto* end = text + juce::jmin (declaredLength, sizeInBytes - headerSize);
-    const auto length = (int) (std::find (text, end, '\0') - text);
+    const auto* text = static_cast<const juce::uint8*> (data) + headerSize;
+    const auto declaredLength = juce::ByteOrder::littleEndianInt (text - 4);
+    const auto* end = text + juce::jmin ((size_t) declaredLength, (size_t) (sizeInBytes - headerSize));
+    const auto length = (size_t) (std::find (text, end, juce::uint8 {}) - text);
 
-    if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
+    if (length == 0 || ! isWellFormedUtf8 (text, length))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (text), (int) length));
 }
 } // namespace
 

@@ -40,7 +40,8 @@ cmake --build "$root/build-asan" -j "$jobs" --target TarnovaTests TarnovaHostTes
 say "built in $((SECONDS - start)) s"
 
 start=$SECONDS
-(cd "$root/build-asan" && ctest --output-on-failure -j "$jobs")
+# The command-line tool's tests and the standalone window test need programs this folder does not build.
+(cd "$root/build-asan" && ctest --output-on-failure -j "$jobs" -LE render -E "standalone-window|TarnovaRenderTests")
 say "unit, host and corpus tests under ASan + UBSan in $((SECONDS - start)) s"
 
 for target in State Process; do
