@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sanitizer and fuzz runs, each build in a folder of its own (CI runs this after `make test`):
+# Sanitizer and fuzz runs, each build in a folder of its own (`make sanitizers`):
 #   1. clang, AddressSanitizer + UndefinedBehaviorSanitizer + libFuzzer coverage: the unit and host
 #      suites, then each fuzz target for FUZZ_SECONDS;
 #   2. ThreadSanitizer: the tests where threads meet (ctest label "concurrency").
