@@ -6,6 +6,11 @@
 
 namespace
 {
+/** No signal a host can mean leaves a memory this large: only wild input (NaN, infinities, values near
+    the float limit) does, and a memory that size overflows in later blocks once a resonant section
+    rings it up. Far enough below the float limit that, from here, the next blocks stay finite. */
+constexpr float largestSaneMemory = 1.0e15f;
+
 template <size_t numSections, typename Lanes>
 void runSections (StereoBiquad* const* sections, float* left, float* right, int numSamples) noexcept
 {
@@ -105,7 +110,8 @@ void processCascade (StereoBiquad* const* sections, int numSections, float* left
             juce::dsp::util::snapToZero (section.memory1[channel]);
             juce::dsp::util::snapToZero (section.memory2[channel]);
 
-            if (! std::isfinite (section.memory1[channel]) || ! std::isfinite (section.memory2[channel]))
+            // Written so that NaN fails the test too.
+            if (! (std::abs (section.memory1[channel]) <= largestSaneMemory && std::abs (section.memory2[channel]) <= largestSaneMemory))
                 section.memory1[channel] = section.memory2[channel] = 0.0f;
         }
     }

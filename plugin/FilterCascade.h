@@ -26,7 +26,8 @@ struct StereoBiquad
     channels in one SIMD register (numChannels 2) or the left channel alone (numChannels 1).
 
     At the end it snaps each section's memories to zero as a JUCE filter does, and clears a channel's
-    memories that are no longer finite: a NaN or infinity at the input would otherwise silence the
-    channel for good.
+    memories that are no longer finite or have grown far beyond any real signal: a NaN or infinity at
+    the input would otherwise silence the channel for good, and a huge finite value would overflow
+    into one a few samples later.
 */
 void processCascade (StereoBiquad* const* sections, int numSections, float* left, float* right, int numChannels, int numSamples) noexcept;

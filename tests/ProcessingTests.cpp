@@ -317,27 +317,41 @@ TEST (Processing, ChannelsBeyondTheFilterBankPassThrough)
     }
 }
 
-TEST (Processing, RecoversAfterNonFiniteInput)
+TEST (Processing, RecoversAfterWildInput)
 {
-    for (const auto bad :
-         { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+    // NaN and infinities, and finite values so large that the memories they leave overflow later;
+    // the resonant low pass near Nyquist rings longest.
+    const float wildValues[] { std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::max(),
+                               -1.0e37f,
+                               1.0e30f };
+
+    for (const auto wild : wildValues)
     {
         for (const auto position : { 0, 100, 255 })
         {
-            TarnovaAudioProcessor processor;
-            setPlain (processor, "gain3", 6.0f);
-            prepared (processor);
+            for (const auto blockSize : { 2, 256 })
+            {
+                TarnovaAudioProcessor processor;
+                setPlain (processor, "gain3", 6.0f);
+                setPlain (processor, "q5", 10.0f);
+                prepared (processor);
 
-            auto poisoned = noise (2, 256);
-            poisoned.setSample (0, position, bad);
-            process (processor, poisoned, 256);
+                auto poisoned = noise (2, 256);
+                poisoned.setSample (0, position, wild);
+                process (processor, poisoned, 256);
 
-            auto clean = noise (2, 256, 9);
-            process (processor, clean, 256);
+                // The first clean block after it is already clean, however short the blocks.
+                auto clean = noise (2, 256, 9);
+                process (processor, clean, blockSize);
 
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < 256; ++i)
-                    ASSERT_TRUE (std::isfinite (clean.getSample (channel, i))) << bad << " at " << position << ", channel " << channel;
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < 256; ++i)
+                        ASSERT_TRUE (std::isfinite (clean.getSample (channel, i)))
+                            << wild << " at " << position << ", blocks of " << blockSize << ", channel " << channel << ", sample " << i;
+            }
         }
     }
 }

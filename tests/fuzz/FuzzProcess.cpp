@@ -100,10 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::Random random (input.ConsumeIntegral<int>());
     juce::MidiBuffer midi;
 
-    // A block must come out clean when its input is clean and so was the block before: wild input
-    // may leave wild but finite memories that take a block to drain.
-    auto previousClean = true;
-
+    // A block whose input is clean must come out clean, whatever came before it: wild input must not
+    // leave anything behind that reaches the next block.
     for (int step = 0; step < 64 && input.remaining_bytes() > 0; ++step)
     {
         switch (input.ConsumeIntegralInRange (0, 5))
@@ -126,7 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 preparedSize = input.ConsumeIntegralInRange (1, 4096);
                 processor.setRateAndBufferSizeDetails (sampleRate, preparedSize);
                 processor.prepareToPlay (sampleRate, preparedSize);
-                previousClean = true;
                 break;
 
             default:
@@ -136,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 const auto clean = fill (buffer, numInputs, input, random);
                 processor.processBlock (buffer, midi);
 
-                if (clean && previousClean)
+                if (clean)
                 {
                     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
                     {
@@ -148,8 +145,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                         }
                     }
                 }
-
-                previousClean = clean;
                 break;
             }
         }
