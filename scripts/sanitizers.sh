@@ -30,7 +30,10 @@ configure()
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+# No lock-order checking: JUCE's MessageManagerLock is destroyed while locked (see tsan.supp), so the
+# runtime's table of held locks fills up and clang 14's runtime hangs on the failed check. Races are
+# still reported.
+export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:detect_deadlocks=0"
 
 #-------------------------------------------------------------------------------
 say "AddressSanitizer + UndefinedBehaviorSanitizer build"
@@ -41,7 +44,7 @@ say "built in $((SECONDS - start)) s"
 
 start=$SECONDS
 # The command-line tool's tests and the standalone window test need programs this folder does not build.
-(cd "$root/build-asan" && ctest --output-on-failure -j "$jobs" -LE render -E "standalone-window|TarnovaRenderTests")
+(cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -LE render -E "standalone-window|TarnovaRenderTests")
 say "unit, host and corpus tests under ASan + UBSan in $((SECONDS - start)) s"
 
 for target in State Process; do
@@ -70,5 +73,5 @@ cmake --build "$root/build-tsan" -j "$jobs" --target TarnovaHostTests
 say "built in $((SECONDS - start)) s"
 
 start=$SECONDS
-(cd "$root/build-tsan" && ctest --output-on-failure -L concurrency)
+(cd "$root/build-tsan" && ctest --output-on-failure --timeout 300 -L concurrency)
 say "concurrency tests under TSan in $((SECONDS - start)) s"
