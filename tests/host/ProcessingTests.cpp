@@ -48,10 +48,8 @@ TEST_P (HostProcessing, NoiseAtEveryRateAndBlockSizeStaysFiniteDeterministicAndN
     const double sampleRates[] { 22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000 };
     const int blockSizes[] { 1, 7, 32, 64, 500, 512, 1024, 4096, 8192 };
 
-    // JUCE's VST3 wrapper copies every block into buffers sized for the announced maximum
-    // (ClientBufferMapperData in juce_VST3Common.h), so a larger block overruns the heap before the
-    // plug-in sees it; VST3 is told the largest size. LV2 is given blocks far past the announced one.
-    const auto preparedBlockSize = juce::String (GetParam()) == "VST3" ? 8192 : 512;
+    // Blocks up to 16 times the announced size.
+    constexpr int preparedBlockSize = 512;
 
     // "Vocal Clarity": boosts with narrow peaks, whose slow decay is where subnormals would appear.
     const auto pair = makePair ("Vocal Clarity");
@@ -98,6 +96,31 @@ TEST_P (HostProcessing, NoiseAtEveryRateAndBlockSizeStaysFiniteDeterministicAndN
             ASSERT_EQ (firstNonFinite (output), -1) << "silent block " << block;
         }
     }
+}
+
+TEST_P (HostProcessing, BlocksLongerThanAnnouncedSoundLikeAnnouncedOnes)
+{
+    // Every sample of a long block must be processed, and just as announced-size blocks would be.
+    const auto pair = makePair ("Bright Air");
+    ASSERT_NE (pair.a, nullptr);
+    ASSERT_NE (pair.b, nullptr);
+    pair.prepare (48000.0, 512);
+
+    juce::Random random (3);
+    juce::AudioBuffer<float> input (2, 4096 + 100);
+    fillWithNoise (input, random);
+
+    juce::AudioBuffer<float> whole (input), inAnnouncedBlocks (input);
+    processOnce (*pair.a, whole);
+
+    for (int start = 0; start < input.getNumSamples(); start += 512)
+    {
+        const auto length = juce::jmin (512, input.getNumSamples() - start);
+        juce::AudioBuffer<float> block (inAnnouncedBlocks.getArrayOfWritePointers(), 2, start, length);
+        processOnce (*pair.b, block);
+    }
+
+    EXPECT_TRUE (bitIdentical (whole, inAnnouncedBlocks));
 }
 
 TEST_P (HostProcessing, RecoversFromBadInput)
