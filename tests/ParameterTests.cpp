@@ -1,48 +1,9 @@
+#include "ExpectedParameters.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
 using namespace TestSignals;
-
-namespace
-{
-struct Expected
-{
-    const char* id;
-    const char* name;
-    float start, end, interval, skew, defaultValue;
-};
-
-// The parameter table as the host sees it, in order. Choices and switches show their index range.
-const Expected expectedParameters[] {
-    { "type1", "Band 1 Type", 0, 4, 1, 1, 0 },
-    { "freq1", "Band 1 Freq", 20, 500, 1, 0.3f, 80 },
-    { "q1", "Band 1 Q", 0.1f, 10, 0.01f, 1, 0.707f },
-    { "gain1", "Band 1 Gain", -24, 24, 0.1f, 1, 0 },
-    { "enabled1", "Band 1 Enabled", 0, 1, 1, 1, 1 },
-    { "type2", "Band 2 Type", 0, 4, 1, 1, 1 },
-    { "freq2", "Band 2 Freq", 50, 2000, 1, 0.3f, 250 },
-    { "q2", "Band 2 Q", 0.1f, 10, 0.01f, 1, 0.707f },
-    { "gain2", "Band 2 Gain", -24, 24, 0.1f, 1, 0 },
-    { "enabled2", "Band 2 Enabled", 0, 1, 1, 1, 1 },
-    { "type3", "Band 3 Type", 0, 4, 1, 1, 2 },
-    { "freq3", "Band 3 Freq", 200, 8000, 1, 0.3f, 1500 },
-    { "q3", "Band 3 Q", 0.1f, 10, 0.01f, 1, 1.0f },
-    { "gain3", "Band 3 Gain", -24, 24, 0.1f, 1, 0 },
-    { "enabled3", "Band 3 Enabled", 0, 1, 1, 1, 1 },
-    { "type4", "Band 4 Type", 0, 4, 1, 1, 3 },
-    { "freq4", "Band 4 Freq", 500, 16000, 1, 0.3f, 4000 },
-    { "q4", "Band 4 Q", 0.1f, 10, 0.01f, 1, 0.707f },
-    { "gain4", "Band 4 Gain", -24, 24, 0.1f, 1, 0 },
-    { "enabled4", "Band 4 Enabled", 0, 1, 1, 1, 1 },
-    { "type5", "Band 5 Type", 0, 4, 1, 1, 4 },
-    { "freq5", "Band 5 Freq", 1000, 20000, 1, 0.3f, 10000 },
-    { "q5", "Band 5 Q", 0.1f, 10, 0.01f, 1, 0.707f },
-    { "gain5", "Band 5 Gain", -24, 24, 0.1f, 1, 0 },
-    { "enabled5", "Band 5 Enabled", 0, 1, 1, 1, 1 },
-    { "bypass", "Bypass", 0, 1, 1, 1, 0 },
-};
-} // namespace
 
 TEST (Parameters, TableInHostOrder)
 {
@@ -52,7 +13,7 @@ TEST (Parameters, TableInHostOrder)
 
     for (int index = 0; index < parameters.size(); ++index)
     {
-        const auto& expected = expectedParameters[index];
+        const auto& expected = parameterTable[(size_t) index];
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[index]);
         ASSERT_NE (parameter, nullptr);
         SCOPED_TRACE (expected.id);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BufferCompare.h"
+
 #include <BandDesign.h>
 #include <PluginProcessor.h>
 
@@ -46,18 +48,6 @@ inline double rms (const juce::AudioBuffer<float>& buffer, int channel, int star
         sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
 
     return std::sqrt (sum / length);
-}
-
-inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
 }
 
 /** Runs the whole buffer through the processor in blocks of the given size. */

@@ -99,34 +99,6 @@ void restart (juce::AudioPluginInstance& instance, double sampleRate, int blockS
 }
 
 //==============================================================================
-const std::array<ParameterRow, 26> parameterTable { {
-    { "type1", "Band 1 Type", 0, 4, 1, 1, 0 },
-    { "freq1", "Band 1 Freq", 20, 500, 1, 0.3f, 80 },
-    { "q1", "Band 1 Q", 0.1f, 10, 0.01f, 1, 0.71f },
-    { "gain1", "Band 1 Gain", -24, 24, 0.1f, 1, 0 },
-    { "enabled1", "Band 1 Enabled", 0, 1, 1, 1, 1 },
-    { "type2", "Band 2 Type", 0, 4, 1, 1, 1 },
-    { "freq2", "Band 2 Freq", 50, 2000, 1, 0.3f, 250 },
-    { "q2", "Band 2 Q", 0.1f, 10, 0.01f, 1, 0.71f },
-    { "gain2", "Band 2 Gain", -24, 24, 0.1f, 1, 0 },
-    { "enabled2", "Band 2 Enabled", 0, 1, 1, 1, 1 },
-    { "type3", "Band 3 Type", 0, 4, 1, 1, 2 },
-    { "freq3", "Band 3 Freq", 200, 8000, 1, 0.3f, 1500 },
-    { "q3", "Band 3 Q", 0.1f, 10, 0.01f, 1, 1 },
-    { "gain3", "Band 3 Gain", -24, 24, 0.1f, 1, 0 },
-    { "enabled3", "Band 3 Enabled", 0, 1, 1, 1, 1 },
-    { "type4", "Band 4 Type", 0, 4, 1, 1, 3 },
-    { "freq4", "Band 4 Freq", 500, 16000, 1, 0.3f, 4000 },
-    { "q4", "Band 4 Q", 0.1f, 10, 0.01f, 1, 0.71f },
-    { "gain4", "Band 4 Gain", -24, 24, 0.1f, 1, 0 },
-    { "enabled4", "Band 4 Enabled", 0, 1, 1, 1, 1 },
-    { "type5", "Band 5 Type", 0, 4, 1, 1, 4 },
-    { "freq5", "Band 5 Freq", 1000, 20000, 1, 0.3f, 10000 },
-    { "q5", "Band 5 Q", 0.1f, 10, 0.01f, 1, 0.71f },
-    { "gain5", "Band 5 Gain", -24, 24, 0.1f, 1, 0 },
-    { "enabled5", "Band 5 Enabled", 0, 1, 1, 1, 1 },
-    { "bypass", "Bypass", 0, 1, 1, 1, 0 },
-} };
 
 Parameters::Parameters (juce::AudioPluginInstance& instance, FormatName name)
     // LV2 carries plain values, which JUCE's LV2 host maps linearly onto 0..1; VST3 carries the
@@ -225,18 +197,6 @@ void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             samples[i] = random.nextFloat() - 0.5f;
     }
-}
-
-bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
 }
 
 namespace

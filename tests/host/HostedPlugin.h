@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BufferCompare.h"
+#include "ExpectedParameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -33,16 +36,6 @@ void selectProgram (juce::AudioPluginInstance&, const juce::String& name);
 void restart (juce::AudioPluginInstance&, double sampleRate, int blockSize);
 
 //==============================================================================
-/** A row of the plug-in's parameter table. */
-struct ParameterRow
-{
-    const char* id;
-    const char* name;
-    float start, end, interval, skew, defaultValue;
-};
-
-extern const std::array<ParameterRow, 26> parameterTable;
-
 /** The plug-in's own 26 parameters on a hosted instance, with the format's mapping between the host's
     normalised values and the plug-in's plain values.
 */
@@ -76,9 +69,6 @@ private:
 //==============================================================================
 /** Test noise in [-0.5, 0.5), reproducible from its seed. */
 void fillWithNoise (juce::AudioBuffer<float>&, juce::Random&);
-
-/** True when the buffers hold the same bits. */
-bool bitIdentical (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>&);
 
 /** The first non-finite sample, or -1. */
 int firstNonFinite (const juce::AudioBuffer<float>&);
