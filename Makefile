@@ -6,7 +6,7 @@ ifneq ($(JUCE_DIR),)
 CMAKE_ARGS += -DJUCE_DIR=$(JUCE_DIR)
 endif
 
-.PHONY: setup configure build test run bench soak sanitizers clean
+.PHONY: setup configure build test test-unit test-aarch64 run bench soak sanitizers clean
 
 setup:
 	@bash scripts/setup.sh
@@ -19,6 +19,18 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Only the plug-in and the unit tests, e.g. against another JUCE tree in a build folder of its own:
+#   make test-unit JUCE_DIR=/path/to/JUCE BUILD_DIR=build-juce
+test-unit: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target Tarnova_All TarnovaTests
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit
+
+# The filter kernel and band design tests built for 64-bit ARM and run under qemu.
+test-aarch64: setup
+	@cmake -S tests/kernel -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/aarch64-linux-gnu.cmake $(CMAKE_ARGS) > /dev/null
+	cmake --build build-aarch64 -j $(JOBS)
+	cd build-aarch64 && ctest --output-on-failure -j $(JOBS)
 
 run: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target Tarnova_VST3 Tarnova_LV2 Tarnova_Standalone tarnova-render

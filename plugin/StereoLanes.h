@@ -2,9 +2,13 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+// JUCE's JUCE_USE_ARM_NEON follows __ARM_NEON__, which only Apple's compilers define; GCC and Clang
+// for aarch64 Linux define __ARM_NEON alone, and MSVC for ARM64 _M_ARM64. Any of them means NEON.
 #if JUCE_USE_SSE_INTRINSICS
+    #define TARNOVA_STEREO_LANES_SSE 1
     #include <emmintrin.h>
-#elif JUCE_USE_ARM_NEON
+#elif defined(__ARM_NEON) || defined(__ARM_NEON__) || defined(_M_ARM64)
+    #define TARNOVA_STEREO_LANES_NEON 1
     #include <arm_neon.h>
 #endif
 
@@ -16,7 +20,9 @@ struct StereoLanes
 {
     static constexpr int numChannels = 2;
 
-#if JUCE_USE_SSE_INTRINSICS
+#if defined(TARNOVA_STEREO_LANES_SSE)
+    static constexpr const char* instructionSet = "SSE2";
+
     __m128 value;
 
     static StereoLanes load (const float* left, const float* right, int index) noexcept
@@ -66,7 +72,9 @@ struct StereoLanes
     {
         return { _mm_mul_ps (a.value, b.value) };
     }
-#elif JUCE_USE_ARM_NEON
+#elif defined(TARNOVA_STEREO_LANES_NEON)
+    static constexpr const char* instructionSet = "NEON";
+
     float32x2_t value;
 
     static StereoLanes load (const float* left, const float* right, int index) noexcept
@@ -107,6 +115,8 @@ struct StereoLanes
         return { vmul_f32 (a.value, b.value) };
     }
 #else
+    static constexpr const char* instructionSet = "scalar";
+
     float l, r;
 
     static StereoLanes load (const float* left, const float* right, int index) noexcept

@@ -17,6 +17,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-apps lilv-utils
     clang libclang-rt-14-dev
+    g++-aarch64-linux-gnu qemu-user googletest zlib1g-dev:arm64
 )
 
 say() { echo "setup: $*"; }
@@ -26,8 +27,19 @@ asRoot()
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# The filter kernel's tests also run as 64-bit ARM code under qemu; Debian's JUCE links the system's
+# zlib, so the target's own zlib comes in through multiarch.
+addArm64()
+{
+    dpkg --print-foreign-architectures | grep -qx arm64 && return
+    say "adding the arm64 architecture for the cross-built tests"
+    asRoot dpkg --add-architecture arm64
+}
+
 installPackages()
 {
+    addArm64
+
     local missing=()
     for p in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -5,8 +5,30 @@
 
 namespace
 {
+// Later JUCE 8 releases ask every context which image type to use for temporary images; earlier
+// ones have no such function, so it is supplied only where the interface declares it.
+template <typename Context>
+concept declaresTemporaryImageType = requires (const Context& context)
+{
+    context.getPreferredImageTypeForTemporaryImages();
+};
+
+template <typename Context, bool = declaresTemporaryImageType<Context>>
+struct ContextOfThisJuce : Context
+{
+};
+
+template <typename Context>
+struct ContextOfThisJuce<Context, true> : Context
+{
+    std::unique_ptr<juce::ImageType> getPreferredImageTypeForTemporaryImages() const override
+    {
+        return std::make_unique<juce::SoftwareImageType>();
+    }
+};
+
 /** A graphics context that draws nothing and records the drawing calls the knob makes. */
-class RecordingContext final : public juce::LowLevelGraphicsContext
+class RecordingContext final : public ContextOfThisJuce<juce::LowLevelGraphicsContext>
 {
 public:
     struct Call
