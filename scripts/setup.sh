@@ -17,6 +17,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-apps lilv-utils
     clang libclang-rt-14-dev
+    help2man librsvg2-bin lintian
 )
 
 say() { echo "setup: $*"; }
