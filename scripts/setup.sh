@@ -18,6 +18,7 @@ packages=(
     xvfb xauth xdotool x11-apps lilv-utils
     clang libclang-rt-14-dev
     help2man librsvg2-bin lintian
+    jackd2 libjack-jackd2-dev
 )
 
 say() { echo "setup: $*"; }
