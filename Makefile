@@ -6,7 +6,7 @@ ifneq ($(JUCE_DIR),)
 CMAKE_ARGS += -DJUCE_DIR=$(JUCE_DIR)
 endif
 
-.PHONY: setup configure build test test-unit test-aarch64 run bench soak sanitizers clean
+.PHONY: setup configure build test test-unit test-aarch64 run package bench soak sanitizers clean
 
 setup:
 	@bash scripts/setup.sh
@@ -35,6 +35,11 @@ test-aarch64: setup
 run: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target Tarnova_VST3 Tarnova_LV2 Tarnova_Standalone tarnova-render
 	@bash scripts/install-and-run.sh $(BUILD_DIR)
+
+# tarnova_<version>_<arch>.deb and a .tar.gz of the same tree, in the build folder.
+package: build
+	cd $(BUILD_DIR) && cpack
+	@ls $(BUILD_DIR)/tarnova_*.deb $(BUILD_DIR)/tarnova_*.tar.gz
 
 bench: setup
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTARNOVA_BUILD_BENCHMARKS=ON $(CMAKE_ARGS) > /dev/null

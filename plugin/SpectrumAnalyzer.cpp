@@ -12,6 +12,8 @@ namespace
 constexpr float lowestFrequency = 20.0f;
 constexpr float frequencySpan = 1000.0f; // 20 Hz to 20 kHz
 constexpr float levelSpanDb = 48.0f; // -24 dB to +24 dB
+constexpr int labelHeight = 12;
+constexpr int frequencyLabelWidth = 40;
 
 constexpr std::array<float, 10> gridFrequencies { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f };
 
@@ -85,6 +87,7 @@ void SpectrumAnalyzer::paintGrid (juce::Graphics& g) const
 {
     const auto w = getWidth();
     const auto h = getHeight();
+    const auto frequencyLabelTop = h - 15;
 
     for (const auto frequency : gridFrequencies)
     {
@@ -93,10 +96,24 @@ void SpectrumAnalyzer::paintGrid (juce::Graphics& g) const
         g.setColour (suite::Colors::border);
         g.fillRect (x, 0, 1, h);
 
+        // A label sits right of its line; the last line is the panel's edge, so its label goes left.
+        juce::Rectangle<int> label (x + 2, frequencyLabelTop, frequencyLabelWidth, labelHeight);
+        auto justification = juce::Justification::left;
+
+        if (label.getRight() > w)
+        {
+            label.setX (x - 2 - frequencyLabelWidth);
+            justification = juce::Justification::right;
+        }
+
         g.setFont (suite::Fonts::getMeter());
         g.setColour (suite::Colors::textDim);
-        g.drawText (frequencyLabel (frequency), x + 2, h - 15, 40, 12, juce::Justification::left, true);
+        g.drawText (frequencyLabel (frequency), label, justification, true);
     }
+
+    // Level labels are centred on their lines, except at the top and bottom edges: there they stay
+    // inside the panel and above the row of frequency labels.
+    const juce::Rectangle<int> levelLabelArea (0, 1, w, frequencyLabelTop - 2);
 
     for (const auto& level : gridLevels)
     {
@@ -105,9 +122,11 @@ void SpectrumAnalyzer::paintGrid (juce::Graphics& g) const
         g.setColour (suite::Colors::border);
         g.fillRect (0, y, w, 1);
 
+        const auto label = juce::Rectangle<int> (5, y - labelHeight / 2, 50, labelHeight).constrainedWithin (levelLabelArea);
+
         g.setFont (suite::Fonts::getMeter());
         g.setColour (suite::Colors::textDim);
-        g.drawText (juce::String (level.decibels) + " dB", 5, y - 6, 50, 12, juce::Justification::left, true);
+        g.drawText (juce::String (level.decibels) + " dB", label, juce::Justification::left, true);
     }
 
     g.setColour (suite::Colors::border.brighter (0.5f));

@@ -43,8 +43,9 @@ cmake --build "$root/build-asan" -j "$jobs" --target TarnovaTests TarnovaHostTes
 say "built in $((SECONDS - start)) s"
 
 start=$SECONDS
-# The command-line tool's tests and the standalone window test need programs this folder does not build.
-(cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -LE render -E "standalone-window|TarnovaRenderTests")
+# The command-line tool's tests, the standalone window and JACK tests and the package test need
+# programs this folder does not build.
+(cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -LE "render|jack|package" -E "standalone-window|TarnovaRenderTests")
 say "unit, host and corpus tests under ASan + UBSan in $((SECONDS - start)) s"
 
 for target in State Process; do

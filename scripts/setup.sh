@@ -17,6 +17,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-apps lilv-utils
     clang libclang-rt-14-dev
+    help2man librsvg2-bin lintian
+    jackd2 libjack-jackd2-dev
     g++-aarch64-linux-gnu qemu-user googletest zlib1g-dev:arm64
 )
 

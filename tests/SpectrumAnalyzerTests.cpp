@@ -50,6 +50,19 @@ std::optional<float> curveCentre (const juce::Image& image, int x)
     return (float) (*first + *last + 1) * 0.5f;
 }
 
+/** The box around a region's text: label pixels are far brighter than any grid line. */
+juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Rectangle<int> region)
+{
+    juce::Rectangle<int> ink;
+
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            if (image.getPixelAt (x, y).getRed() > 0x60)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+    return ink;
+}
+
 struct SpectrumAnalyzerTest : ::testing::Test
 {
     SpectrumAnalyzerTest() { display.setSize (width, height); }
@@ -93,6 +106,34 @@ TEST_F (SpectrumAnalyzerTest, WithoutASampleRateOnlyTheGridIsDrawn)
     EXPECT_EQ (after.getPixelAt (width - 1, 100), suite::Colors::border.brighter (0.3f)) << "outline";
     EXPECT_EQ (after.getPixelAt (300, height - 1), suite::Colors::border.brighter (0.3f)) << "outline";
     EXPECT_TRUE (curveCentre (after, 300).has_value());
+}
+
+TEST_F (SpectrumAnalyzerTest, CornerLabelsAreWholeAndApartInsideThePanel)
+{
+    const auto image = render();
+
+    // Digits of the scale font stand 6 pixels tall; a label cut by the edge shows less.
+    struct Case
+    {
+        const char* label;
+        juce::Rectangle<int> region;
+        int minWidth, maxWidth;
+    };
+
+    const Case cases[] {
+        { "24 dB at the top", { 0, 0, 60, 20 }, 20, 45 },
+        { "-24 dB above the bottom row of frequencies", { 0, height - 35, 60, 20 }, 20, 45 },
+        { "20 alone at the bottom left", { 0, height - 15, 120, 15 }, 6, 14 },
+        { "20k at the bottom right, left of the edge", { width - 50, height - 15, 49, 15 }, 12, 30 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto ink = inkBounds (image, c.region);
+        EXPECT_GE (ink.getHeight(), 6) << c.label << ": " << ink.toString();
+        EXPECT_TRUE (ink.getWidth() >= c.minWidth && ink.getWidth() <= c.maxWidth) << c.label << ": " << ink.toString();
+        EXPECT_TRUE (ink.getY() > 0 && ink.getBottom() < height && ink.getRight() < width) << c.label << ": " << ink.toString();
+    }
 }
 
 TEST_F (SpectrumAnalyzerTest, EveryBandOffGivesAFlatLineAtMidHeight)

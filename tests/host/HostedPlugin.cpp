@@ -29,9 +29,12 @@ namespace
         throw std::invalid_argument (name);
     }
 
+    // The built bundles, unless the environment names others (the package test's unpacked ones).
     juce::String bundleFor (FormatName name)
     {
-        return juce::String (name) == "VST3" ? TARNOVA_VST3_BUNDLE : TARNOVA_LV2_BUNDLE;
+        const auto vst3 = juce::String (name) == "VST3";
+        return juce::SystemStats::getEnvironmentVariable (vst3 ? "TARNOVA_VST3_BUNDLE" : "TARNOVA_LV2_BUNDLE",
+                                                          vst3 ? TARNOVA_VST3_BUNDLE : TARNOVA_LV2_BUNDLE);
     }
 
     // Parameters the format's wrapper adds of its own: JUCE's VST3 wrapper a host bypass ('byps')

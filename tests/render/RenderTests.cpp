@@ -229,6 +229,59 @@ TEST_F (RenderTest, BatchIntoAFolderCarriesOnPastABadFile)
     EXPECT_EQ (filesInFolder(), juce::StringArray ({ "a.wav", "b.wav", "broken.wav", "out/a.wav", "out/b.wav" }));
 }
 
+TEST_F (RenderTest, ParallelBatchMatchesASerialOneByteForByte)
+{
+    // Files of different lengths finish out of order; two broken ones report in between, and two
+    // inputs of the same name share an output, which the later one wins under --force.
+    juce::StringArray inputs;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto name = juce::String (i) + (i % 3 == 0 ? ".flac" : ".wav");
+        write (file (name), noise (1 + i % 2, 48000 - i * 5000, i), 16 + 8 * (i % 2));
+        inputs.add (file (name).getFullPathName());
+    }
+
+    file ("bad-a.wav").replaceWithText ("not audio");
+    file ("bad-b.wav").replaceWithText ("not audio either");
+    inputs.insert (2, file ("bad-a.wav").getFullPathName());
+    inputs.insert (6, file ("bad-b.wav").getFullPathName());
+
+    ASSERT_TRUE (file ("again").createDirectory());
+    write (file ("again/1.wav"), noise (2, 3000, 99), 16);
+    inputs.add (file ("again/1.wav").getFullPathName());
+
+    const auto renderInto = [&] (const juce::String& folder, const juce::String& jobs)
+    {
+        auto arguments = inputs;
+        arguments.addArray ({ "--program", "Bright Air", "--force", "--jobs", jobs, "-o", file (folder).getFullPathName() });
+        return render (arguments);
+    };
+
+    const auto serial = renderInto ("serial", "1");
+    const auto parallel = renderInto ("parallel", "4");
+
+    EXPECT_EQ (serial.exitCode, 1);
+    EXPECT_EQ (parallel.exitCode, 1);
+    EXPECT_EQ (parallel.output, serial.output);
+
+    const auto lines = juce::StringArray::fromLines (serial.output.trim());
+    ASSERT_EQ (lines.size(), 2) << serial.output;
+    EXPECT_TRUE (lines[0].contains ("bad-a.wav")) << serial.output;
+    EXPECT_TRUE (lines[1].contains ("bad-b.wav")) << serial.output;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto name = juce::String (i) + (i % 3 == 0 ? ".flac" : ".wav");
+        juce::MemoryBlock expected, actual;
+        ASSERT_TRUE (file ("serial/" + name).loadFileAsData (expected)) << name;
+        ASSERT_TRUE (file ("parallel/" + name).loadFileAsData (actual)) << name;
+        EXPECT_EQ (actual, expected) << name;
+    }
+
+    EXPECT_EQ (read (file ("parallel/1.wav")).samples.getNumSamples(), 3000) << "the later of two inputs with one output wins";
+}
+
 TEST_F (RenderTest, BadRequestsFailClearlyAndLeaveNoPartialFiles)
 {
     write (file ("in.wav"), noise (2, 2000), 16);
@@ -273,6 +326,7 @@ TEST_F (RenderTest, BadRequestsFailClearlyAndLeaveNoPartialFiles)
           "FLAC cannot hold 32-bit" },
         { "no output", { in }, 2, "no output given" },
         { "unknown option", { "--louder", in, "-o", out }, 2, "unknown option --louder" },
+        { "no jobs", { "--jobs", "0", in, "-o", out }, 2, "--jobs needs a number of files from 1 to 1024" },
     };
 
     const auto before = filesInFolder();

@@ -20,6 +20,7 @@ juce::String usageText()
            "  --rate HZ               sample rate for --response and --plot without an input (default 48000)\n"
            "  --plot FILE.png         draw the response display to a PNG\n"
            "  --plot-size WxH         size of the plot (default 960x280)\n"
+           "  -j, --jobs N            render N files at once (default: one per core)\n"
            "  -q, --quiet             no progress bar\n"
            "  -h, --help              this text\n"
            "\n"
@@ -103,6 +104,14 @@ juce::String parseCommandLine (const juce::StringArray& arguments, RenderOptions
                 return "--rate needs a sample rate in Hz";
 
             options.rate = text.getDoubleValue();
+        }
+        else if (argument == "-j" || argument == "--jobs")
+        {
+            if (! value (text) || text.length() > 4 || ! text.containsOnly ("0123456789") || text.getIntValue() < 1
+                || text.getIntValue() > 1024)
+                return argument + " needs a number of files from 1 to 1024";
+
+            options.jobs = text.getIntValue();
         }
         else if (argument == "--plot")
         {

@@ -16,6 +16,7 @@ struct RenderOptions
     double rate = 48000.0; // for --response and --plot
     juce::String plotFile;
     int plotWidth = 960, plotHeight = 280;
+    int jobs = 0; // files rendered at once; 0: one per core
     bool list = false, force = false, quiet = false, help = false;
 };
 

@@ -1,6 +1,6 @@
 // tarnova-render: the equaliser on audio files, offline, with the plug-in's own processor.
 
-#include "AudioFileRenderer.h"
+#include "BatchRenderer.h"
 #include "CommandLine.h"
 #include "EqualiserSettings.h"
 #include "ProgressBar.h"
@@ -122,35 +122,35 @@ int run (const juce::StringArray& arguments)
     const auto output = resolve (options.output);
     const auto intoFolder = options.inputs.size() > 1 || output.isDirectory() || options.output.endsWithChar ('/');
 
-    AudioFileRenderer renderer;
     ProgressBar progress (! options.quiet);
     juce::Array<juce::File> inputs;
 
     for (const auto& path : options.inputs)
         inputs.add (resolve (path));
 
+    std::vector<BatchItem> batch;
+
     for (const auto& input : inputs)
     {
-        AudioFileRenderer::Request request { input, output, options.format, options.bits, options.force };
+        BatchItem item { { input, output, options.format, options.bits, options.force }, {} };
 
         if (intoFolder)
-            request.output = output.getChildFile (outputNameFor (input, options.format));
+            item.request.output = output.getChildFile (outputNameFor (input, options.format));
 
-        const auto target = request.output.getLinkedTarget();
+        const auto target = item.request.output.getLinkedTarget();
 
         if (std::any_of (inputs.begin(), inputs.end(), [&] (const juce::File& f) { return f.getLinkedTarget() == target; }))
-        {
-            report ({ request.output.getFullPathName() + ": is an input; inputs are never overwritten" }, failed);
-            continue;
-        }
+            item.refusal = item.request.output.getFullPathName() + ": is an input; inputs are never overwritten";
 
-        const auto error =
-            renderer.render (processor, request, [&] (double proportion) { progress.update (input.getFileName(), proportion); });
-        progress.finish();
-
-        if (error.isNotEmpty())
-            report ({ error }, failed);
+        batch.push_back (item);
     }
+
+    renderBatch (processor, batch, options.jobs > 0 ? options.jobs : defaultJobs(), progress,
+                 [&] (const juce::String& error)
+                 {
+                     if (error.isNotEmpty())
+                         report ({ error }, failed);
+                 });
 
     return failed ? failure : success;
 }
