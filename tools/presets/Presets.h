@@ -59,10 +59,7 @@ struct WriteResult
     folders, existing presets unless force is set); each file goes to a temporary name and is renamed
     when complete. On any error nothing is written.
 */
-WriteResult writePresets (const juce::MemoryBlock& state,
-                          const juce::String& name,
-                          const Formats& formats,
-                          const juce::File& folder,
+WriteResult writePresets (const juce::MemoryBlock& state, const juce::String& name, const Formats& formats, const juce::File& folder,
                           bool force);
 
 struct ReadResult

@@ -115,6 +115,12 @@ int run (const juce::StringArray& arguments)
     if (options.saveStateFile.isNotEmpty())
         report (EqualiserSettings::saveState (processor, resolve (options.saveStateFile)), failed);
 
+    if (options.savePreset)
+        report (EqualiserSettings::savePresets (processor, options.presetName, options.presetFormats,
+                                                options.presetFolder.isEmpty() ? juce::File() : resolve (options.presetFolder),
+                                                options.force),
+                failed);
+
     if (options.inputs.isEmpty())
         return failed ? failure : success;
 
