@@ -315,7 +315,8 @@ ReadResult readBundle (const juce::File& bundle)
         if (! file.loadFileAsData (data))
             return { {}, file.getFileName() + " cannot be read" };
 
-        if (const auto error = graph.add (data, fileUri (file, false)); error.isNotEmpty())
+        // As lilv does: the file's references resolve against the URI the manifest named it by.
+        if (const auto error = graph.add (data, uri); error.isNotEmpty())
             return { {}, file.getFileName() + " " + error };
     }
 

@@ -78,16 +78,12 @@ juce::StringArray saveState (TarnovaAudioProcessor& processor, const juce::File&
     return {};
 }
 
-juce::StringArray savePresets (TarnovaAudioProcessor& processor, const juce::String& name, const Presets::Formats& formats,
-                               const juce::File& folder, bool force)
+Presets::WriteResult savePresets (TarnovaAudioProcessor& processor, const juce::String& name, const Presets::Formats& formats,
+                                  const juce::File& folder, bool force)
 {
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-
-    if (const auto result = Presets::writePresets (state, name, formats, folder, force); ! result.ok())
-        return { result.error };
-
-    return {};
+    return Presets::writePresets (state, name, formats, folder, force);
 }
 
 juce::StringArray selectProgram (TarnovaAudioProcessor& processor, const juce::String& nameOrIndex)

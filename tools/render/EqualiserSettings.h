@@ -12,8 +12,8 @@ juce::StringArray loadState (TarnovaAudioProcessor&, const juce::File& stateFile
 juce::StringArray saveState (TarnovaAudioProcessor&, const juce::File& stateFile);
 
 /** Writes the settings as host presets; an empty folder means each format's usual folder. */
-juce::StringArray savePresets (TarnovaAudioProcessor&, const juce::String& name, const Presets::Formats&, const juce::File& folder,
-                               bool force);
+Presets::WriteResult savePresets (TarnovaAudioProcessor&, const juce::String& name, const Presets::Formats&, const juce::File& folder,
+                                  bool force);
 juce::StringArray selectProgram (TarnovaAudioProcessor&, const juce::String& nameOrIndex);
 
 /** Applies "ID=VALUE" in plain units; a type also takes its name, a switch on/off. */

@@ -116,10 +116,16 @@ int run (const juce::StringArray& arguments)
         report (EqualiserSettings::saveState (processor, resolve (options.saveStateFile)), failed);
 
     if (options.savePreset)
-        report (EqualiserSettings::savePresets (processor, options.presetName, options.presetFormats,
-                                                options.presetFolder.isEmpty() ? juce::File() : resolve (options.presetFolder),
-                                                options.force),
-                failed);
+    {
+        const auto saved =
+            EqualiserSettings::savePresets (processor, options.presetName, options.presetFormats,
+                                            options.presetFolder.isEmpty() ? juce::File() : resolve (options.presetFolder), options.force);
+        if (! saved.ok())
+            report ({ saved.error }, failed);
+        else if (! options.quiet)
+            for (const auto& preset : saved.written)
+                std::cout << "saved preset " << preset.getFullPathName() << std::endl;
+    }
 
     if (options.inputs.isEmpty())
         return failed ? failure : success;
