@@ -57,6 +57,32 @@ void write (juce::AudioProcessorValueTreeState& parameters, int currentProgram, 
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
 }
 
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
+{
+    // The prolog: the declaration, a document type, comments and white space.
+    auto position = 0;
+
+    for (;;)
+    {
+        while (position < text.length() && juce::CharacterFunctions::isWhitespace (text[position]))
+            ++position;
+
+        const auto end = text.substring (position, position + 4) == "<!--" ? text.indexOf (position, "-->")
+                         : text.substring (position, position + 2) == "<?" ? text.indexOf (position, "?>")
+                         : text.substring (position, position + 2) == "<!" ? text.indexOf (position, ">")
+                                                                           : -1;
+        if (end < 0)
+            break;
+
+        position = end + 1;
+    }
+
+    if (text.indexOf (position, "<?") >= 0)
+        return {};
+
+    return juce::parseXML (text);
+}
+
 // JUCE's XML-in-binary is a magic number, the text's length, the text; only well-formed text reaches
 // JUCE's XML reader (see isWellFormedUtf8; found by fuzzing).
 std::unique_ptr<juce::XmlElement> readXml (const void* data, size_t size)
@@ -75,7 +101,7 @@ std::unique_ptr<juce::XmlElement> readXml (const void* data, size_t size)
     if (length == 0 || ! isWellFormedUtf8 (text, length))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (text), (int) length));
+    return parseXmlSafely (juce::String::fromUTF8 (reinterpret_cast<const char*> (text), (int) length));
 }
 
 juce::String problemWith (const void* data, size_t size)

@@ -20,6 +20,12 @@ void write (juce::AudioProcessorValueTreeState&, int currentProgram, juce::Memor
 */
 bool isWellFormedUtf8 (const void* text, size_t length) noexcept;
 
+/** Parses XML text with JUCE's reader, or returns nothing when the text holds a processing instruction
+    ("<?...?>") after its prolog: JUCE's reader never returns from one inside an element (found by
+    fuzzing).
+*/
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text);
+
 /** Parses the XML of a state, or returns nothing. Safe on any bytes. */
 std::unique_ptr<juce::XmlElement> readXml (const void* data, size_t size);
 

@@ -87,7 +87,8 @@ ReadResult read (const juce::MemoryBlock& file)
         return { {}, "is not an AU preset" };
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (file.getData()), (int) file.getSize());
-    const auto root = juce::parseXML (text);
+
+    const auto root = PluginState::parseXmlSafely (text);
 
     if (root == nullptr)
         return { {}, text.trimStart().startsWith ("<") ? "is a truncated or damaged AU preset" : "is not an AU preset" };

@@ -5,7 +5,7 @@
 #include "PresetFormats.h"
 
 #include <PluginState.h>
-#include <serd/serd.h>
+#include <serd-0/serd/serd.h> // Debian's, the library linked; not the copy inside JUCE's LV2 hosting
 
 namespace Presets::Lv2
 {
@@ -225,15 +225,17 @@ namespace
     {
         for (const auto& state : graph.objects (preset, stateState, false))
         {
-            for (const auto& text : graph.objects (state, Identity::lv2StateKey(), true))
-            {
-                juce::MemoryBlock block;
+            const auto texts = graph.objects (state, Identity::lv2StateKey(), true);
 
-                if (! block.fromBase64Encoding (text))
-                    return { {}, "holds a state that is not Tarnova's" };
+            if (texts.isEmpty())
+                continue;
 
-                return checkedState (std::move (block));
-            }
+            juce::MemoryBlock block;
+
+            if (! block.fromBase64Encoding (texts[0]))
+                return { {}, "holds a state that is not Tarnova's" };
+
+            return checkedState (std::move (block));
         }
 
         return { {}, "is a Tarnova LV2 preset without a saved state" };
