@@ -261,38 +261,65 @@ WriteResult writePresets (const juce::MemoryBlock& state, const juce::String& na
     return result;
 }
 
-ReadResult readStateFromData (const juce::MemoryBlock& data, const juce::String& fileName, const juce::File& bundleFolder)
+namespace
 {
-    const auto extension = fileName.fromLastOccurrenceOf (".", true, false).toLowerCase();
-    const auto startsWith = [&data] (const char* text, bool afterSpace)
+    // Messages quote bits of the file (a version, a URI), which may hold line breaks.
+    ReadResult onOneLine (ReadResult result)
     {
-        const auto* bytes = static_cast<const char*> (data.getData());
-        auto size = data.getSize();
+        juce::String line;
 
-        while (afterSpace && size > 0 && juce::CharacterFunctions::isWhitespace (*bytes))
-            ++bytes, --size;
+        for (auto p = result.error.getCharPointer(); ! p.isEmpty();)
+            if (const auto c = p.getAndAdvance(); c >= 0x20 && c != 0x7f)
+                line += juce::String::charToString (c);
 
-        return size >= std::strlen (text) && std::memcmp (bytes, text, std::strlen (text)) == 0;
-    };
-
-    // The file's own first bytes win over its name: a renamed preset still reads.
-    if (startsWith ("VST3", false) || extension == ".vstpreset")
-        return Vst3::read (data);
-
-    if (extension == ".aupreset" || startsWith ("<?xml", true) || startsWith ("<plist", true))
-        return Au::read (data);
-
-    if (extension == ".ttl" || startsWith ("@prefix", true))
-    {
-        const auto folder = bundleFolder == juce::File() ? juce::File ("/preset.lv2") : bundleFolder;
-        return Lv2::read (data, Lv2::uriOf (folder.getChildFile (fileName)));
+        result.error = line;
+        return result;
     }
 
-    if (const auto problem = PluginState::problemWith (data.getData(), data.getSize()); problem.isNotEmpty())
-        return { {}, problem };
+    ReadResult readUnchecked (const juce::MemoryBlock& data, const juce::String& fileName, const juce::File& bundleFolder);
+} // namespace
 
-    return { data, {} };
+ReadResult readStateFromData (const juce::MemoryBlock& data, const juce::String& fileName, const juce::File& bundleFolder)
+{
+    return onOneLine (readUnchecked (data, fileName, bundleFolder));
 }
+
+namespace
+{
+    ReadResult readUnchecked (const juce::MemoryBlock& data, const juce::String& fileName, const juce::File& bundleFolder)
+    {
+        const auto extension = fileName.fromLastOccurrenceOf (".", true, false).toLowerCase();
+        const auto startsWith = [&data] (const char* text, bool afterSpace)
+        {
+            const auto* bytes = static_cast<const char*> (data.getData());
+            auto size = data.getSize();
+
+            while (afterSpace && size > 0 && juce::CharacterFunctions::isWhitespace (*bytes))
+                ++bytes, --size;
+
+            return size >= std::strlen (text) && std::memcmp (bytes, text, std::strlen (text)) == 0;
+        };
+
+        // The file's own first bytes win over its name: a renamed preset still reads.
+        if (startsWith ("VST3", false) || extension == ".vstpreset")
+            return Vst3::read (data);
+
+        if (extension == ".aupreset" || startsWith ("<?xml", true) || startsWith ("<plist", true))
+            return Au::read (data);
+
+        if (extension == ".ttl" || startsWith ("@prefix", true))
+        {
+            const auto folder = bundleFolder == juce::File() ? juce::File ("/preset.lv2") : bundleFolder;
+            return Lv2::read (data, Lv2::uriOf (folder.getChildFile (fileName)));
+        }
+
+        if (const auto problem = PluginState::problemWith (data.getData(), data.getSize()); problem.isNotEmpty())
+            return { {}, problem };
+
+        return { data, {} };
+    }
+
+} // namespace
 
 ReadResult readStateFromFileOrPreset (const juce::File& file)
 {
@@ -305,13 +332,13 @@ ReadResult readStateFromFileOrPreset (const juce::File& file)
     };
 
     if (file.isDirectory())
-        return withPath (Lv2::readBundle (file));
+        return withPath (onOneLine (Lv2::readBundle (file)));
 
     if (! file.existsAsFile())
         return withPath ({ {}, "no such file" });
 
     if (file.getFileName() == "manifest.ttl")
-        return withPath (Lv2::readBundle (file.getParentDirectory()));
+        return withPath (onOneLine (Lv2::readBundle (file.getParentDirectory())));
 
     juce::MemoryBlock data;
 
