@@ -39,7 +39,7 @@ export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error
 say "AddressSanitizer + UndefinedBehaviorSanitizer build"
 start=$SECONDS
 configure build-asan -DTARNOVA_SANITIZE=address -DTARNOVA_FUZZ=ON
-cmake --build "$root/build-asan" -j "$jobs" --target TarnovaTests TarnovaHostTests TarnovaFuzzState TarnovaFuzzProcess
+cmake --build "$root/build-asan" -j "$jobs" --target TarnovaTests TarnovaHostTests TarnovaFuzzState TarnovaFuzzProcess TarnovaFuzzPresets
 say "built in $((SECONDS - start)) s"
 
 start=$SECONDS
@@ -48,7 +48,7 @@ start=$SECONDS
 (cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -LE "render|jack|package" -E "standalone-window|TarnovaRenderTests")
 say "unit, host and corpus tests under ASan + UBSan in $((SECONDS - start)) s"
 
-for target in State Process; do
+for target in State Process Presets; do
     corpus="$(echo "$target" | tr '[:upper:]' '[:lower:]')"
     work="$root/build-asan/fuzz-$corpus"
     rm -rf "$work"

@@ -15,7 +15,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-apps lilv-utils
+    xvfb xauth xdotool x11-apps lilv-utils libserd-dev
     clang libclang-rt-14-dev
     help2man librsvg2-bin lintian
     jackd2 libjack-jackd2-dev
