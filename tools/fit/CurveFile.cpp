@@ -20,7 +20,7 @@ namespace
         juce::StringArray fields;
 
         if (separator == ' ')
-            fields.addTokens (line, " ", "\"");
+            fields.addTokens (line, " \t", "\"");
         else
             fields.addTokens (line, juce::String::charToString (separator), "\"");
 

@@ -54,7 +54,7 @@ std::optional<int> typeNamed (const juce::String& text)
     const auto choices = Parameters::typeChoices();
 
     for (int type = 0; type < choices.size(); ++type)
-        if (key == choices[type].removeCharacters (" ").toLowerCase() || key == shortNames[type] || key == "bell" && type == 2)
+        if (key == choices[type].removeCharacters (" ").toLowerCase() || key == shortNames[type] || (key == "bell" && type == 2))
             return type;
 
     return std::nullopt;

@@ -105,7 +105,7 @@ std::variant<EqualiserFit::Target, juce::String> loadTarget (const FitCommand& c
 
 juce::String formatNumber (double value, int decimals)
 {
-    return juce::String (value, decimals);
+    return decimals == 0 ? juce::String (juce::roundToInt (value)) : juce::String (value, decimals);
 }
 
 juce::String table (const EqualiserFit::Result& result)
