@@ -95,7 +95,9 @@ void recovery (int count)
 
     for (int i = 0; i < count; ++i)
     {
-        const auto target = responseOf (randomSettings (random));
+        const auto truth = randomSettings (random);
+        const auto target = responseOf (truth);
+
         const auto start = std::chrono::steady_clock::now();
         const auto result = EqualiserFit::fit (target, {});
         times.push_back (seconds (start));
@@ -180,10 +182,19 @@ void matchSpeed()
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto quick = argc > 1 && juce::String (argv[1]) == "--quick";
+    // "--quick" for a first look; "recovery", "unreachable" or "match" runs that part alone.
+    const auto argument = argc > 1 ? juce::String (argv[1]) : juce::String();
+    const auto quick = argument == "--quick";
+    const auto all = quick || argument.isEmpty();
 
-    matchSpeed();
-    recovery (quick ? 20 : 200);
-    againstMultiStart (quick ? 3 : 20, quick ? 20 : 200);
+    if (all || argument == "match")
+        matchSpeed();
+
+    if (all || argument == "recovery")
+        recovery (quick ? 20 : (argc > 2 ? std::atoi (argv[2]) : 200));
+
+    if (all || argument == "unreachable")
+        againstMultiStart (quick ? 3 : 20, quick ? 20 : 200);
+
     return 0;
 }

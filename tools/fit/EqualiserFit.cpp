@@ -681,6 +681,7 @@ Result fit (const Target& target, const Options& options)
 
     settings = greedy (problem, settings, freeBands);
     settings = exchange (problem, settings, freeBands);
+
     settings = finish (problem, settings, freeBands);
 
     return evaluate (settings, target, options);
