@@ -3,6 +3,7 @@
 #include "BandDesign.h"
 #include "FactoryPrograms.h"
 #include "PluginEditor.h"
+#include "PluginState.h"
 
 namespace
 {
@@ -11,58 +12,13 @@ bool isOn (const std::atomic<float>& value) noexcept
     return value.load() > 0.5f;
 }
 
-bool isWellFormedUtf8 (const juce::uint8* text, size_t length) noexcept
-{
-    for (size_t i = 0; i < length;)
-    {
-        const auto lead = text[i];
-        const auto extra = lead < 0x80                   ? 0
-                           : lead >= 0xc2 && lead < 0xe0 ? 1
-                           : lead >= 0xe0 && lead < 0xf0 ? 2
-                           : lead >= 0xf0 && lead < 0xf5 ? 3
-                                                         : -1;
-
-        if (extra < 0 || length - i <= (size_t) extra)
-            return false;
-
-        for (size_t k = 1; k <= (size_t) extra; ++k)
-            if ((text[i + k] & 0xc0) != 0x80)
-                return false;
-
-        i += (size_t) extra + 1;
-    }
-
-    return true;
-}
-
-// Reads JUCE's XML-in-binary (a magic number, the text's length, the text). JUCE's XML reader decodes
-// UTF-8 without checking it and reads past the end of text whose last character is cut short (found by
-// fuzzing), so only well-formed text reaches it.
-std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
-{
-    constexpr juce::uint32 magic = 0x21324356;
-    constexpr int headerSize = 8;
-
-    if (data == nullptr || sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != magic)
-        return {};
-
-    const auto* text = static_cast<const juce::uint8*> (data) + headerSize;
-    const auto declaredLength = juce::ByteOrder::littleEndianInt (text - 4);
-    const auto* end = text + juce::jmin ((size_t) declaredLength, (size_t) (sizeInBytes - headerSize));
-    const auto length = (size_t) (std::find (text, end, juce::uint8 {}) - text);
-
-    if (length == 0 || ! isWellFormedUtf8 (text, length))
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (text), (int) length));
-}
 } // namespace
 
 //==============================================================================
 TarnovaAudioProcessor::TarnovaAudioProcessor()
     : AudioProcessor (
         BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
-    , parameters (*this, nullptr, "PARAMS", Parameters::createLayout())
+    , parameters (*this, nullptr, PluginState::rootTag, Parameters::createLayout())
 {
     using namespace Parameters;
 
@@ -301,17 +257,12 @@ void TarnovaAudioProcessor::loadPreset (int index)
 //==============================================================================
 void TarnovaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    state.setProperty ("version", stateFormatVersion, nullptr);
-    state.setProperty ("program", currentProgram, nullptr);
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    PluginState::write (parameters, currentProgram, destData);
 }
 
 void TarnovaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = readStateXml (data, sizeInBytes);
+    const auto xml = PluginState::readXml (data, (size_t) juce::jmax (0, sizeInBytes));
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;

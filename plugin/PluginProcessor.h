@@ -2,6 +2,7 @@
 
 #include "FilterCascade.h"
 #include "Parameters.h"
+#include "PluginState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -60,7 +61,7 @@ public:
     */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    static constexpr int stateFormatVersion = 1;
+    static constexpr int stateFormatVersion = PluginState::formatVersion;
 
 private:
     int currentProgram = 0;

@@ -39,7 +39,7 @@ export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error
 say "AddressSanitizer + UndefinedBehaviorSanitizer build"
 start=$SECONDS
 configure build-asan -DTARNOVA_SANITIZE=address -DTARNOVA_FUZZ=ON
-cmake --build "$root/build-asan" -j "$jobs" --target TarnovaTests TarnovaHostTests TarnovaFuzzState TarnovaFuzzProcess TarnovaFuzzCurve
+cmake --build "$root/build-asan" -j "$jobs" --target TarnovaTests TarnovaHostTests TarnovaFuzzState TarnovaFuzzProcess TarnovaFuzzPresets TarnovaFuzzCurve
 say "built in $((SECONDS - start)) s"
 
 start=$SECONDS
@@ -47,7 +47,7 @@ start=$SECONDS
 (cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -LE "render|fit" -E "standalone-window|TarnovaRenderTests|TarnovaFitTests")
 say "unit, host and corpus tests under ASan + UBSan in $((SECONDS - start)) s"
 
-for target in State Process Curve; do
+for target in State Process Presets Curve; do
     corpus="$(echo "$target" | tr '[:upper:]' '[:lower:]')"
     work="$root/build-asan/fuzz-$corpus"
     rm -rf "$work"

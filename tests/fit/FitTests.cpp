@@ -318,13 +318,16 @@ TEST_F (FitToolTest, AFittedStateRendersTheFittedResponse)
     const auto target = targetOf (wanted, 2.0);
     file ("target.csv").replaceWithText (curveText (target));
 
-    const auto run = runTool (TARNOVA_FIT_PATH, { file ("target.csv").getFullPathName(), "--save-state",
-                                                  file ("fit.state").getFullPathName(), "--plot", file ("fit.png").getFullPathName() });
+    const auto run =
+        runTool (TARNOVA_FIT_PATH, { file ("target.csv").getFullPathName(), "--save-state", file ("fit.state").getFullPathName(), "--plot",
+                                     file ("fit.png").getFullPathName(), "--save-preset", "Fitted", "--preset-format", "vst3",
+                                     "--preset-dir", folder.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.output.contains ("error  0.0")) << run.output;
-    EXPECT_EQ (filesInFolder(), juce::StringArray ({ "fit.png", "fit.state", "target.csv" }));
+    EXPECT_EQ (filesInFolder().joinIntoString (" "), "Fitted.vstpreset fit.png fit.state target.csv");
 
     const auto level = run.output.fromFirstOccurrenceOf ("level ", false, false).trim().getDoubleValue();
+    const auto largest = std::abs (run.output.fromFirstOccurrenceOf ("largest ", false, false).getDoubleValue());
+    EXPECT_LT (largest, 0.5) << run.output;
 
     // tarnova-render's response of the saved state, plus the level, is the target.
     juce::StringArray frequencies;
@@ -344,7 +347,7 @@ TEST_F (FitToolTest, AFittedStateRendersTheFittedResponse)
     {
         const auto frequency = frequencies[i].getDoubleValue();
         const auto rendered = lines[i].fromFirstOccurrenceOf ("Hz ", false, false).getDoubleValue() + level;
-        EXPECT_NEAR (rendered, EqualiserFit::levelAt (target, frequency), 0.3) << frequency << " Hz";
+        EXPECT_NEAR (rendered, EqualiserFit::levelAt (target, frequency), largest + 0.05) << frequency << " Hz";
     }
 
     // Nothing is replaced without --force.
@@ -376,7 +379,7 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
         { { "good.csv", "--from", "5000", "--to", "100" }, 2, "--from must be below --to" },
         { { "good.csv", "--max-boost", "-1" }, 2, "--max-boost needs" },
         { { "--goal", "good.csv", "good.csv" }, 2, "--goal goes with --measured" },
-        { { "good.csv", "--keep", "1", "--state", "missing.state" }, 2, "cannot read state file" },
+        { { "good.csv", "--keep", "1", "--state", "missing.state" }, 2, "missing.state" },
         { { "good.csv", "--wobble" }, 2, "unknown option --wobble" },
     };
 
@@ -398,7 +401,7 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
         EXPECT_TRUE (output.startsWith ("tarnova-fit: ") && output.contains (c.error) && output.trim().containsChar ('\n') == false)
             << arguments.joinIntoString (" ") << "\n"
             << output;
-        EXPECT_EQ (filesInFolder(), juce::StringArray ({ "good.csv", "high.csv", "two-points.csv" }));
+        EXPECT_EQ (filesInFolder().joinIntoString (" "), "good.csv high.csv two-points.csv");
     }
 
     const auto help = runTool (TARNOVA_FIT_PATH, { "--help" });

@@ -54,6 +54,13 @@ juce::OwnedArray<juce::PluginDescription> scan (FormatName name)
     return found;
 }
 
+void addLv2Bundle (const juce::File& bundle)
+{
+    // JUCE's LV2 host loads the bundle at any absolute path it is asked to scan.
+    juce::OwnedArray<juce::PluginDescription> found;
+    format ("LV2").findAllTypesForFile (found, bundle.getFullPathName());
+}
+
 std::unique_ptr<juce::AudioPluginInstance> load (FormatName name, double sampleRate, int blockSize)
 {
     const auto found = scan (name);

@@ -21,6 +21,11 @@ inline constexpr FormatName allFormats[] { "VST3", "LV2" };
 /** Scans the bundle built for the format. */
 juce::OwnedArray<juce::PluginDescription> scan (FormatName);
 
+/** Lets JUCE's LV2 host (lilv) read one more bundle, e.g. of presets: instances made afterwards list
+    the presets in it that apply to them as programs.
+*/
+void addLv2Bundle (const juce::File& bundle);
+
 /** Creates an instance on the calling (message) thread; fails the test if none can be made. */
 std::unique_ptr<juce::AudioPluginInstance> load (FormatName, double sampleRate = 48000.0, int blockSize = 512);
 

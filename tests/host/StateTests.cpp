@@ -2,6 +2,86 @@
 
 using namespace Host;
 
+namespace
+{
+/** Runs the built tarnova-render; returns its exit code and what it printed. */
+std::pair<int, juce::String> runRenderTool (juce::StringArray arguments)
+{
+    arguments.insert (0, TARNOVA_RENDER_PATH);
+    arguments.add ("--quiet");
+    juce::ChildProcess process;
+
+    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start " + arguments[0] };
+
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { (int) process.getExitCode(), output };
+}
+
+// The host build has no audio file support, and the tool keeps a 32-bit float WAV as it is, so the
+// few bytes of that one container are written and read here.
+constexpr int wavHeaderSize = 44;
+
+void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, int rate)
+{
+    const auto channels = audio.getNumChannels(), frames = audio.getNumSamples();
+    const auto dataSize = (int) (channels * frames * 4);
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (wavHeaderSize - 8 + dataSize);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (3); // IEEE float
+    out.writeShort ((short) channels);
+    out.writeInt (rate);
+    out.writeInt (rate * channels * 4);
+    out.writeShort ((short) (channels * 4));
+    out.writeShort (32);
+    out.write ("data", 4);
+    out.writeInt (dataSize);
+
+    for (int frame = 0; frame < frames; ++frame)
+        for (int channel = 0; channel < channels; ++channel)
+            out.writeFloat (audio.getSample (channel, frame));
+
+    file.replaceWithData (out.getData(), out.getDataSize());
+}
+
+juce::AudioBuffer<float> readFloatWav (const juce::File& file, int channels)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    const auto* bytes = static_cast<const char*> (data.getData());
+
+    // Chunks after "fmt " (the tool may add its own) come before "data".
+    for (size_t position = 12; position + 8 <= data.getSize();)
+    {
+        const auto size = (size_t) juce::ByteOrder::littleEndianInt (bytes + position + 4);
+
+        if (std::memcmp (bytes + position, "data", 4) == 0)
+        {
+            const auto frames = (int) (juce::jmin (size, data.getSize() - position - 8) / (size_t) (4 * channels));
+            juce::AudioBuffer<float> audio (channels, frames);
+
+            for (int frame = 0; frame < frames; ++frame)
+                for (int channel = 0; channel < channels; ++channel)
+                {
+                    float value;
+                    std::memcpy (&value, bytes + position + 8 + (size_t) (frame * channels + channel) * 4, 4);
+                    audio.setSample (channel, frame, value);
+                }
+
+            return audio;
+        }
+
+        position += 8 + size + (size & 1);
+    }
+
+    return {};
+}
+} // namespace
+
 class HostState : public ::testing::TestWithParam<FormatName>
 {
 protected:
@@ -214,6 +294,94 @@ TEST_P (HostState, GarbageChangesNothing)
         expectSameValues (parameters, referenceParameters);
         EXPECT_TRUE (save (*instance) == before);
     }
+}
+
+// A preset written by tarnova-render, loaded the way a host loads it: the .vstpreset through JUCE's
+// VST3 hosting, the LV2 bundle through lilv (JUCE's LV2 hosting lists it as a program).
+TEST_P (HostState, ToolPresetsRestoreTheValuesAndTheSoundOfTheToolsState)
+{
+    const auto isVst3 = juce::String (GetParam()) == "VST3";
+    const juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto stateFile = folder.getChildFile ("settings.tarnova");
+    const juce::String presetName ("Host \"Check\" / Ü");
+
+    const auto made = runRenderTool ({ "--program",       "Vocal Clarity",
+                                       "--set",           "gain3=-7.5",
+                                       "--set",           "freq2=333",
+                                       "--set",           "enabled4=off",
+                                       "--set",           "q5=2.2",
+                                       "--set",           "type1=Low Shelf",
+                                       "--save-state",    stateFile.getFullPathName(),
+                                       "--save-preset",   presetName,
+                                       "--preset-format", isVst3 ? "vst3" : "lv2",
+                                       "--preset-dir",    folder.getFullPathName() });
+    ASSERT_EQ (made.first, 0) << made.second;
+
+    juce::Random random (17);
+    juce::AudioBuffer<float> input (2, 8 * blockSize);
+    fillWithNoise (input, random);
+    writeFloatWav (folder.getChildFile ("in.wav"), input, (int) sampleRate);
+
+    const auto rendered = runRenderTool ({ "--state", stateFile.getFullPathName(), folder.getChildFile ("in.wav").getFullPathName(), "-o",
+                                           folder.getChildFile ("out.wav").getFullPathName() });
+    ASSERT_EQ (rendered.first, 0) << rendered.second;
+    const auto expected = readFloatWav (folder.getChildFile ("out.wav"), 2);
+    ASSERT_EQ (expected.getNumSamples(), input.getNumSamples());
+
+    const auto presets = folder.findChildFiles (juce::File::findFilesAndDirectories, false, isVst3 ? "*.vstpreset" : "*.lv2");
+    ASSERT_EQ (presets.size(), 1);
+
+    if (! isVst3)
+        addLv2Bundle (presets[0]);
+
+    const auto instance = loadPrepared();
+    ASSERT_NE (instance, nullptr);
+
+    if (isVst3)
+    {
+        juce::MemoryBlock preset;
+        ASSERT_TRUE (presets[0].loadFileAsData (preset));
+        ASSERT_TRUE (juce::VST3PluginFormat::setStateFromVSTPresetFile (instance.get(), preset));
+    }
+    else
+    {
+        selectProgram (*instance, presetName);
+    }
+
+    settle (*instance);
+
+    // The same values as an instance given the tool's state through the host's own state.
+    const auto reference = loadPrepared();
+    ASSERT_NE (reference, nullptr);
+    juce::MemoryBlock state;
+    ASSERT_TRUE (stateFile.loadFileAsData (state));
+    const auto hostState = withPluginBlock (save (*reference), state);
+    reference->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    settle (*reference);
+    expectSameValues (Parameters (*instance, GetParam()), Parameters (*reference, GetParam()));
+    EXPECT_EQ (Parameters (*instance, GetParam()).plain (Parameters (*instance, GetParam()).indexOf ("gain3")), -7.5f);
+
+    // And the same sound as the tool's, bit for bit.
+    restart (*instance, sampleRate, blockSize);
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+
+    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            block.copyFrom (channel, 0, input, channel, start, blockSize);
+
+        processOnce (*instance, block);
+
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, start, block, channel, 0, blockSize);
+    }
+
+    EXPECT_TRUE (bitIdentical (output, expected));
+    folder.deleteRecursively();
 }
 
 TARNOVA_FOR_EACH_FORMAT (HostState);

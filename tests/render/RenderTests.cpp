@@ -336,3 +336,324 @@ TEST_F (RenderTest, PlotDrawsTheResponseDisplay)
 
     EXPECT_NEAR (highest, 50, 3);
 }
+
+//==============================================================================
+namespace
+{
+juce::MemoryBlock stateOf (TarnovaAudioProcessor& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state;
+}
+
+juce::MemoryBlock contentsOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+/** A state as JUCE writes one (XML-in-binary), from any XML text. */
+juce::MemoryBlock stateFromXml (const juce::String& xml)
+{
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), state);
+    return state;
+}
+
+const juce::String printableAscii (" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~");
+
+struct PresetTest : RenderTest
+{
+    juce::MemoryBlock state;
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+
+        TarnovaAudioProcessor plugin;
+        plugin.setCurrentProgram (3);
+        setPlain (plugin, "gain3", -7.5f);
+        setPlain (plugin, "freq2", 333.0f);
+        setPlain (plugin, "enabled4", 0.0f);
+        state = stateOf (plugin);
+        ASSERT_TRUE (file ("song.tarnova").replaceWithData (state.getData(), state.getSize()));
+    }
+
+    ::Run savePresets (const juce::String& name, const juce::String& formats, juce::StringArray extra = {}) const
+    {
+        extra.addArray ({ "--state", file ("song.tarnova").getFullPathName(), "--save-preset", name, "--preset-format", formats,
+                          "--preset-dir", file ("presets").getFullPathName() });
+        return render (extra);
+    }
+
+    /** What tarnova-render reads from a preset, saved back as a state. */
+    juce::MemoryBlock stateRead (const juce::File& preset) const
+    {
+        const auto back = file ("back.tarnova");
+        back.deleteFile();
+        const auto run = render ({ "--state", preset.getFullPathName(), "--save-state", back.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return contentsOf (back);
+    }
+};
+} // namespace
+
+TEST_F (PresetTest, EveryFormatReadsBackToTheSameState)
+{
+    const auto run = savePresets ("Bright Vocal", "lv2,vst3,au");
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (filesInFolder(),
+               juce::StringArray ({ "presets/Bright Vocal.aupreset", "presets/Bright Vocal.lv2/Bright Vocal.ttl",
+                                    "presets/Bright Vocal.lv2/manifest.ttl", "presets/Bright Vocal.vstpreset", "song.tarnova" }));
+
+    for (const auto* preset : { "Bright Vocal.aupreset", "Bright Vocal.vstpreset", "Bright Vocal.lv2", "Bright Vocal.lv2/Bright Vocal.ttl",
+                                "Bright Vocal.lv2/manifest.ttl" })
+        EXPECT_EQ (stateRead (file ("presets").getChildFile (preset)), state) << preset;
+
+    // And from one format into another: an LV2 preset made from the VST3 one holds the same state.
+    ASSERT_EQ (render ({ "--state", file ("presets/Bright Vocal.vstpreset").getFullPathName(), "--save-preset", "Converted",
+                         "--preset-format", "lv2", "--preset-dir", file ("presets").getFullPathName() })
+                   .exitCode,
+               0);
+    EXPECT_EQ (stateRead (file ("presets/Converted.lv2")), state);
+}
+
+TEST_F (PresetTest, AuPresetHoldsTheKeysJucesAuClientReads)
+{
+    ASSERT_EQ (savePresets ("Air & \"Space\"", "au").exitCode, 0);
+
+    const auto files = file ("presets").findChildFiles (juce::File::findFiles, false, "*.aupreset");
+    ASSERT_EQ (files.size(), 1);
+    const auto plist = juce::parseXML (files[0]);
+    ASSERT_NE (plist, nullptr);
+    ASSERT_TRUE (plist->hasTagName ("plist"));
+    const auto* dictionary = plist->getChildByName ("dict");
+    ASSERT_NE (dictionary, nullptr);
+
+    std::map<juce::String, const juce::XmlElement*> entries;
+
+    for (const auto* key = dictionary->getFirstChildElement(); key != nullptr; key = key->getNextElement()->getNextElement())
+    {
+        ASSERT_TRUE (key->hasTagName ("key"));
+        ASSERT_NE (key->getNextElement(), nullptr);
+        entries[key->getAllSubText()] = key->getNextElement();
+    }
+
+    // An AU host restores a preset only when version, type, subtype and manufacturer match the unit:
+    // an effect ('aufx'), subtype 'Trnv', manufacturer 'Vrnk'.
+    const std::pair<const char*, juce::int64> integers[] { { "version", 0 },
+                                                           { "type", 0x61756678 },
+                                                           { "subtype", 0x54726e76 },
+                                                           { "manufacturer", 0x56726e6b } };
+
+    for (const auto& [key, value] : integers)
+    {
+        ASSERT_EQ (entries.count (key), 1u) << key;
+        EXPECT_TRUE (entries[key]->hasTagName ("integer")) << key;
+        EXPECT_EQ (entries[key]->getAllSubText().getLargeIntValue(), value) << key;
+    }
+
+    ASSERT_EQ (entries.count ("name"), 1u);
+    EXPECT_EQ (entries["name"]->getAllSubText(), "Air & \"Space\"");
+
+    // JUCE's AU client hands the data under "jucePluginState" to setStateInformation as it is.
+    ASSERT_EQ (entries.count ("jucePluginState"), 1u);
+    ASSERT_TRUE (entries["jucePluginState"]->hasTagName ("data"));
+    juce::MemoryOutputStream decoded;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (decoded, entries["jucePluginState"]->getAllSubText().trim()));
+    EXPECT_EQ (decoded.getMemoryBlock(), state);
+}
+
+TEST_F (PresetTest, NamesBecomeSafeFileNamesAndEscapedLabels)
+{
+    struct Case
+    {
+        const char* name;
+        const char* stem; // "*" stands for the name's hash
+    };
+
+    const Case cases[] {
+        { "Warm (v2), +3 dB", "Warm (v2), +3 dB" },
+        { "Kick/Snare", "Kick_Snare-*" },
+        { "Kick_Snare", "Kick_Snare" },
+        { "\"Quoted\" \\ back", "_Quoted_ _ back-*" },
+        { "Über wärme", "_ber w_rme-*" },
+        { "..", "_.-*" },
+        { ".hidden", "_hidden-*" },
+        { "a:b*c?d<e>f|g%h", "a_b_c_d_e_f_g_h-*" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = juce::String::fromUTF8 (c.name);
+        file ("presets").deleteRecursively();
+        const auto run = savePresets (name, "lv2,vst3,au");
+        ASSERT_EQ (run.exitCode, 0) << c.name << ": " << run.output;
+
+        const auto written = file ("presets").findChildFiles (juce::File::findFilesAndDirectories, false);
+        ASSERT_EQ (written.size(), 3) << c.name;
+
+        for (const auto& preset : written)
+        {
+            const auto stem = preset.getFileNameWithoutExtension();
+            EXPECT_TRUE (stem.matchesWildcard (juce::String::fromUTF8 (c.stem), false)) << c.name << " -> " << stem;
+            EXPECT_TRUE (stem.containsOnly (printableAscii)) << c.name << " -> " << stem;
+            EXPECT_EQ (stateRead (preset), state) << c.name << " -> " << preset.getFileName();
+        }
+
+        // The label keeps the whole name, escaped for Turtle in plain ASCII.
+        const auto turtle = file ("presets").findChildFiles (juce::File::findFiles, true, "*.ttl");
+        const auto presetTurtle = turtle[0].getFileName() == "manifest.ttl" ? turtle[1] : turtle[0];
+        const auto text = presetTurtle.loadFileAsString();
+        EXPECT_TRUE (text.containsOnly (printableAscii + "\n")) << c.name;
+    }
+
+    // Names that differ only in the characters replaced still get files of their own.
+    file ("presets").deleteRecursively();
+    ASSERT_EQ (savePresets ("A/B", "vst3").exitCode, 0);
+    ASSERT_EQ (savePresets ("A:B", "vst3").exitCode, 0);
+    EXPECT_EQ (file ("presets").getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST_F (PresetTest, ExistingPresetsAreKeptWithoutForce)
+{
+    ASSERT_EQ (savePresets ("Mine", "vst3").exitCode, 0);
+    const auto first = contentsOf (file ("presets/Mine.vstpreset"));
+
+    // One preset in the way stops every format: nothing is written.
+    const auto refused = render ({ "--program", "Init", "--save-preset", "Mine", "--preset-format", "lv2,vst3,au", "--preset-dir",
+                                   file ("presets").getFullPathName() });
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_TRUE (refused.output.contains ("Mine.vstpreset: exists; give --force")) << refused.output;
+    EXPECT_EQ (filesInFolder(), juce::StringArray ({ "presets/Mine.vstpreset", "song.tarnova" }));
+    EXPECT_EQ (contentsOf (file ("presets/Mine.vstpreset")), first);
+
+    const auto forced = render ({ "--program", "Init", "--save-preset", "Mine", "--preset-format", "lv2,vst3,au", "--preset-dir",
+                                  file ("presets").getFullPathName(), "--force" });
+    ASSERT_EQ (forced.exitCode, 0) << forced.output;
+    EXPECT_NE (contentsOf (file ("presets/Mine.vstpreset")), first);
+    EXPECT_EQ (filesInFolder().size(), 5) << filesInFolder().joinIntoString (" ");
+}
+
+TEST_F (PresetTest, BadPresetsAndRequestsFailWithOneLineAndWriteNothing)
+{
+    ASSERT_EQ (savePresets ("Good", "lv2,vst3,au").exitCode, 0);
+    const auto vst3 = contentsOf (file ("presets/Good.vstpreset"));
+    const auto au = file ("presets/Good.aupreset").loadFileAsString();
+    const auto ttl = file ("presets/Good.lv2/Good.ttl").loadFileAsString();
+
+    const auto patched = [&] (size_t offset, const char* bytes)
+    {
+        auto copy = vst3;
+        std::memcpy (copy.begin() + offset, bytes, std::strlen (bytes));
+        return copy;
+    };
+
+    const auto auWithState = [&] (const juce::MemoryBlock& other)
+    {
+        return au.replaceSection (au.indexOf ("<data>") + 6, au.indexOf ("</data>") - au.indexOf ("<data>") - 6,
+                                  juce::Base64::toBase64 (other.getData(), other.getSize()));
+    };
+
+    const auto futureState = stateFromXml (R"(<PARAMS version="7"><PARAM id="gain3" value="1"/></PARAMS>)");
+    const auto otherPluginsState = stateFromXml (R"(<PARAMS version="1"><PARAM id="drive" value="1"/></PARAMS>)");
+
+    struct Bad
+    {
+        const char* fileName;
+        juce::MemoryBlock contents;
+        const char* message;
+    };
+
+    const auto text = [] (const juce::String& s) { return juce::MemoryBlock (s.toRawUTF8(), s.getNumBytesAsUTF8()); };
+
+    const Bad cases[] {
+        { "cut.vstpreset", { vst3.getData(), 30 }, "is a truncated VST3 preset" },
+        { "cut-list.vstpreset", { vst3.getData(), vst3.getSize() - 10 }, "is a truncated VST3 preset" },
+        { "other.vstpreset", patched (8, "0123456789ABCDEF0123456789ABCDEF"),
+          "is a VST3 preset of another plug-in (class ID 0123456789ABCDEF" },
+        { "future.vstpreset", patched (4, "\x02"), "is a VST3 preset of unknown version 2" },
+        { "foreign.vstpreset", patched (48, "XYZ!"), "holds a state that is not Tarnova's" },
+        { "cut.aupreset", text (au.substring (0, au.length() / 2)), "is a truncated or damaged AU preset" },
+        { "other.aupreset", text (au.replace ("1416785526", "1416785527")),
+          "is an AU preset of another plug-in (type aufx, subtype Trnw, manufacturer Vrnk)" },
+        { "future.aupreset", text (au.replace ("<integer>0</integer>", "<integer>5</integer>")), "is an AU preset of unknown version 5" },
+        { "empty.aupreset", text (au.replace ("jucePluginState", "otherState")), "is an AU preset without Tarnova's state" },
+        { "future-state.aupreset", text (auWithState (futureState)), "holds a Tarnova state of unknown version 7" },
+        { "foreign-state.aupreset", text (auWithState (otherPluginsState)), "holds a state that is not Tarnova's" },
+        { "cut.ttl", text (ttl.substring (0, ttl.length() / 2)), "is not readable Turtle" },
+        { "other.ttl", text (ttl.replace ("lv2:appliesTo <urn:vornik:tarnova>", "lv2:appliesTo <urn:example:other>")),
+          "is an LV2 preset of another plug-in <urn:example:other>" },
+        { "future.tarnova", futureState, "is a Tarnova state of unknown version 7" },
+        { "foreign.tarnova", otherPluginsState, "is not a state saved by Tarnova" },
+    };
+
+    for (const auto& c : cases)
+        ASSERT_TRUE (file (c.fileName).replaceWithData (c.contents.getData(), c.contents.getSize()));
+
+    // A bundle of another plug-in's presets, and a folder with no manifest at all.
+    ASSERT_TRUE (file ("others.lv2").createDirectory());
+    file ("others.lv2/manifest.ttl")
+        .replaceWithText ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                          "<p.ttl> a pset:Preset ; lv2:appliesTo <urn:example:other> .\n");
+    ASSERT_TRUE (file ("empty.lv2").createDirectory());
+    file ("empty.lv2/manifest.ttl").replaceWithText ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n");
+    ASSERT_TRUE (file ("nothing.lv2").createDirectory());
+
+    struct Request
+    {
+        juce::StringArray arguments;
+        int exitCode;
+        juce::String message;
+    };
+
+    std::vector<Request> requests;
+
+    for (const auto& c : cases)
+        requests.push_back ({ { "--state", file (c.fileName).getFullPathName() }, 2, juce::String (c.fileName) + ": " + c.message });
+
+    const auto presetDir = file ("presets").getFullPathName();
+    const auto save = [&] (const char* name, const char* formats, const juce::String& into) -> juce::StringArray
+    { return { "--save-preset", juce::String::fromUTF8 (name), "--preset-format", formats, "--preset-dir", into }; };
+
+    requests.insert (
+        requests.end(),
+        {
+            { { "--state", file ("others.lv2").getFullPathName() },
+              2,
+              "others.lv2: is an LV2 preset of another plug-in <urn:example:other>" },
+            { { "--state", file ("empty.lv2").getFullPathName() }, 2, "empty.lv2: holds no Tarnova preset" },
+            { { "--state", file ("nothing.lv2").getFullPathName() }, 2, "nothing.lv2: is not an LV2 bundle (no readable manifest.ttl)" },
+            { save ("", "vst3", presetDir), 1, "the preset name is empty" },
+            { save ("  ", "vst3", presetDir), 1, "the preset name is empty" },
+            { save ("Tab\there", "vst3", presetDir), 1, "the preset name holds control characters" },
+            { save ("x", "lv2,au", file ("song.tarnova/sub").getFullPathName()), 1, "cannot create this folder" },
+            { save ("Good", "au,vst3", presetDir), 1, "Good.aupreset: exists; give --force" },
+            { save ("x", "lv2,mp3", presetDir), 2, "--preset-format: unknown preset format 'mp3' (lv2, vst3 or au)" },
+            { save ("x", "vst3,vst3", presetDir), 2, "--preset-format: preset format 'vst3' given twice" },
+            { { "--save-preset", "x" }, 2, "--save-preset needs --preset-format lv2,vst3,au" },
+            { { "--preset-format", "lv2" }, 2, "--preset-format and --preset-dir go with --save-preset" },
+        });
+
+    const auto before = filesInFolder();
+
+    for (const auto& r : requests)
+    {
+        const auto run = render (r.arguments);
+        EXPECT_EQ (run.exitCode, r.exitCode) << r.message << ": " << run.output;
+        EXPECT_TRUE (run.output.contains (r.message)) << r.message << ": " << run.output;
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trim()).size(), 1) << run.output;
+        EXPECT_EQ (filesInFolder(), before) << r.message << " left files behind";
+    }
+}
+
+TEST_F (RenderTest, HelpListsThePresetOptions)
+{
+    const auto run = render ({ "--help" });
+    ASSERT_EQ (run.exitCode, 0);
+
+    for (const auto* option : { "--save-preset NAME", "--preset-format LIST", "--preset-dir DIR", ".vstpreset", ".aupreset" })
+        EXPECT_TRUE (run.output.contains (option)) << option;
+}

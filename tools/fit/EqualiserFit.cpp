@@ -497,6 +497,61 @@ namespace
         return settings;
     }
 
+    /** Starts from common shapes, all bands at once: shelves or passes at the ends, peaks between,
+        spread over the range and raised to the target there. Each is refined jointly; the greedy
+        start misses what only the bands together can do.
+    */
+    Settings bestTemplate (Problem& problem, const Settings& initial, const std::vector<int>& freeBands, double& bestCost)
+    {
+        constexpr int hp = 0, ls = 1, pk = 2, hs = 3, lp = 4;
+        static constexpr std::array<std::array<int, 5>, 10> templates { {
+            { ls, pk, pk, pk, hs },
+            { pk, pk, pk, pk, pk },
+            { pk, pk, pk, pk, lp },
+            { hp, pk, pk, pk, pk },
+            { ls, pk, pk, pk, pk },
+            { hp, ls, pk, pk, hs },
+            { hp, pk, pk, pk, lp },
+            { ls, pk, pk, pk, lp },
+            { hp, pk, pk, pk, hs },
+            { ls, pk, pk, hs, lp },
+        } };
+        static constexpr std::array<float, 5> frequencies { 60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f };
+
+        const auto mean = std::accumulate (problem.targetDb.begin(), problem.targetDb.end(), 0.0) / (double) problem.targetDb.size();
+        Settings best = initial;
+        bestCost = std::numeric_limits<double>::max();
+
+        for (const auto& types : templates)
+        {
+            auto settings = initial;
+            auto usable = true;
+
+            for (const auto band : freeBands)
+            {
+                const auto type = types[(size_t) band];
+                usable = usable && problem.options.allowedTypes[(size_t) type];
+                const auto frequency = Parameters::frequencyRange (band).snapToLegalValue (frequencies[(size_t) band]);
+                const auto gain = juce::jlimit (-12.0, std::min (12.0, highestGain (problem.options)),
+                                                levelAt ({ problem.grid, problem.targetDb }, frequency) - mean);
+                settings[(size_t) band] = { type, frequency, type == pk ? 1.0f : 0.71f, hasGain (type) ? (float) gain : 0.0f, true };
+            }
+
+            if (! usable)
+                continue;
+
+            const auto cost = refine (problem, settings, freeBands, 3000);
+
+            if (cost < bestCost)
+            {
+                bestCost = cost;
+                best = settings;
+            }
+        }
+
+        return best;
+    }
+
     /** Settles the rounded values: each value a step up or down while that lowers the error. */
     Settings polishSteps (Problem& problem, Settings settings, const std::vector<int>& freeBands)
     {
@@ -680,6 +735,17 @@ Result fit (const Target& target, const Options& options)
             settings[(size_t) band].enabled = false;
 
     settings = greedy (problem, settings, freeBands);
+    auto cost = problem.totalCost (settings);
+
+    if (! freeBands.empty())
+    {
+        auto templateCost = 0.0;
+        const auto fromTemplate = bestTemplate (problem, settings, freeBands, templateCost);
+
+        if (templateCost < cost)
+            settings = fromTemplate;
+    }
+
     settings = exchange (problem, settings, freeBands);
 
     settings = finish (problem, settings, freeBands);

@@ -37,9 +37,14 @@ juce::String fitUsageText()
            "\n"
            "Results:\n"
            "  --save-state FILE       save the fitted settings as the plug-in saves them (tarnova-render --state)\n"
+           "  --save-preset NAME      save the fitted settings as a host preset named NAME (needs --preset-format)\n"
+           "  --preset-format LIST    preset formats, comma-separated: lv2, vst3, au\n"
+           "  --preset-dir DIR        write the presets into DIR instead of each host's folder:\n"
+           "                          ~/.lv2/NAME.lv2, ~/.vst3/presets/Vornik/Tarnova/NAME.vstpreset,\n"
+           "                          ~/Library/Audio/Presets/Vornik/Tarnova/NAME.aupreset\n"
            "  --plot FILE.png         draw the target, the fit and their difference on the display's grid\n"
            "  --plot-size WxH         size of the plot (default 960x280)\n"
-           "  --force                 replace existing output files\n"
+           "  --force                 replace existing output files and presets\n"
            "  -h, --help              this text\n"
            "\n"
            "Exit status: 0 done, 1 a file could not be read or written, 2 a usage error.\n";
@@ -243,6 +248,28 @@ juce::String parseFitCommandLine (const juce::StringArray& arguments, FitCommand
             if (! value (command.saveStateFile))
                 return "--save-state needs a file";
         }
+        else if (argument == "--save-preset")
+        {
+            if (! value (command.presetName) || command.presetName.trim().isEmpty())
+                return "--save-preset needs a name";
+        }
+        else if (argument == "--preset-format")
+        {
+            if (! value (text))
+                return "--preset-format needs a list such as lv2,vst3,au";
+
+            auto list = Presets::parseFormats (text);
+
+            if (list.error.isNotEmpty())
+                return "--preset-format: " + list.error;
+
+            command.presetFormats = std::move (list.formats);
+        }
+        else if (argument == "--preset-dir")
+        {
+            if (! value (command.presetFolder) || command.presetFolder.isEmpty())
+                return "--preset-dir needs a folder";
+        }
         else if (argument == "--plot")
         {
             if (! value (command.plotFile))
@@ -287,6 +314,12 @@ juce::String parseFitCommandLine (const juce::StringArray& arguments, FitCommand
 
     if (command.referenceFile.isNotEmpty() && command.column.isNotEmpty())
         return "--column reads curve files, not recordings";
+
+    if (command.presetName.isNotEmpty() && command.presetFormats.empty())
+        return "--save-preset needs --preset-format lv2,vst3,au (any of them)";
+
+    if (command.presetName.isEmpty() && (! command.presetFormats.empty() || command.presetFolder.isNotEmpty()))
+        return "--preset-format and --preset-dir go with --save-preset";
 
     if (! (command.fit.fromHz < command.fit.toHz))
         return "--from must be below --to";

@@ -2,6 +2,8 @@
 
 #include "EqualiserFit.h"
 
+#include <Presets.h>
+
 #include <juce_core/juce_core.h>
 
 /** What the user asked tarnova-fit to do. */
@@ -18,6 +20,8 @@ struct FitCommand
     EqualiserFit::Options fit;
 
     juce::String saveStateFile, plotFile;
+    juce::String presetName, presetFolder; // presets are saved when the name is given
+    Presets::Formats presetFormats;
     int plotWidth = 960, plotHeight = 280;
     bool force = false, help = false;
 };

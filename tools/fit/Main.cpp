@@ -194,6 +194,20 @@ int run (const juce::StringArray& arguments)
                 return failure;
             }
 
+    const auto presetFolder = command.presetFolder.isEmpty() ? juce::File() : resolve (command.presetFolder);
+
+    for (const auto format : command.presetFormats)
+    {
+        const auto folder = presetFolder == juce::File() ? Presets::defaultFolder (format) : presetFolder;
+        const auto location = Presets::presetLocation (format, command.presetName, folder);
+
+        if (location.exists() && ! command.force)
+        {
+            report (location.getFullPathName() + ": exists (add --force to replace it)");
+            return failure;
+        }
+    }
+
     const auto loaded = loadTarget (command);
 
     if (const auto* error = std::get_if<juce::String> (&loaded))
@@ -240,6 +254,23 @@ int run (const juce::StringArray& arguments)
             report (error);
             failed = true;
         }
+
+    if (command.presetName.isNotEmpty())
+    {
+        const auto saved =
+            EqualiserSettings::savePresets (processor, command.presetName, command.presetFormats, presetFolder, command.force);
+
+        if (! saved.ok())
+        {
+            report (saved.error);
+            failed = true;
+        }
+        else
+        {
+            for (const auto& preset : saved.written)
+                std::cout << "saved preset " << preset.getFullPathName() << std::endl;
+        }
+    }
 
     return failed ? failure : success;
 }

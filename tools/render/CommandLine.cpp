@@ -10,11 +10,17 @@ juce::String usageText()
            "  -o, --output PATH       output file, or folder for several inputs\n"
            "  --program NAME|INDEX    start from a factory program\n"
            "  --set ID=VALUE          set a parameter in plain units, e.g. --set gain3=4.5 (repeatable, after --program)\n"
-           "  --state FILE            load a state saved by the plug-in (applied before --program and --set)\n"
+           "  --state FILE            load a state saved by the plug-in, or a preset: .vstpreset, .aupreset, an LV2\n"
+           "                          preset's .ttl or its bundle folder (applied before --program and --set)\n"
            "  --save-state FILE       save the resulting settings as the plug-in saves them\n"
+           "  --save-preset NAME      save the resulting settings as a host preset named NAME (needs --preset-format)\n"
+           "  --preset-format LIST    preset formats, comma-separated: lv2, vst3, au\n"
+           "  --preset-dir DIR        write the presets into DIR instead of each host's folder:\n"
+           "                          ~/.lv2/NAME.lv2, ~/.vst3/presets/Vornik/Tarnova/NAME.vstpreset,\n"
+           "                          ~/Library/Audio/Presets/Vornik/Tarnova/NAME.aupreset\n"
            "  --format wav|aiff|flac  output container (default: the input's)\n"
            "  --bits 16|24|32         output bit depth (default: the input's; 32 is floating point)\n"
-           "  --force                 overwrite existing output files (never an input)\n"
+           "  --force                 overwrite existing output files and presets (never an input)\n"
            "  --list                  list the programs and the parameters with their ranges and defaults\n"
            "  --response FREQS        print the combined response in dB at comma-separated frequencies in Hz\n"
            "  --rate HZ               sample rate for --response and --plot without an input (default 48000)\n"
@@ -78,6 +84,30 @@ juce::String parseCommandLine (const juce::StringArray& arguments, RenderOptions
             if (! value (options.saveStateFile))
                 return "--save-state needs a file";
         }
+        else if (argument == "--save-preset")
+        {
+            if (! value (options.presetName))
+                return "--save-preset needs a name";
+
+            options.savePreset = true;
+        }
+        else if (argument == "--preset-format")
+        {
+            if (! value (text))
+                return "--preset-format needs a list such as lv2,vst3,au";
+
+            auto list = Presets::parseFormats (text);
+
+            if (list.error.isNotEmpty())
+                return "--preset-format: " + list.error;
+
+            options.presetFormats = std::move (list.formats);
+        }
+        else if (argument == "--preset-dir")
+        {
+            if (! value (options.presetFolder) || options.presetFolder.isEmpty())
+                return "--preset-dir needs a folder";
+        }
         else if (argument == "--format")
         {
             if (! value (text) || ! juce::StringArray { "wav", "aiff", "flac" }.contains (text.toLowerCase()))
@@ -126,6 +156,12 @@ juce::String parseCommandLine (const juce::StringArray& arguments, RenderOptions
         else
             options.inputs.add (argument);
     }
+
+    if (options.savePreset && options.presetFormats.empty())
+        return "--save-preset needs --preset-format lv2,vst3,au (any of them)";
+
+    if (! options.savePreset && (! options.presetFormats.empty() || options.presetFolder.isNotEmpty()))
+        return "--preset-format and --preset-dir go with --save-preset";
 
     if (! options.inputs.isEmpty() && options.output.isEmpty())
         return "no output given: add -o OUTPUT";

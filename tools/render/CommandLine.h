@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Presets.h>
 #include <juce_core/juce_core.h>
 
 /** What the user asked tarnova-render to do. */
@@ -10,6 +11,10 @@ struct RenderOptions
     juce::String program;
     juce::StringArray settings; // "ID=VALUE", in the order given
     juce::String stateFile, saveStateFile;
+    juce::String presetName; // --save-preset; empty when no preset is asked for
+    bool savePreset = false;
+    Presets::Formats presetFormats;
+    juce::String presetFolder; // empty: each format's usual folder
     juce::String format; // "wav", "aiff" or "flac"; empty keeps the input's
     int bits = 0; // 0 keeps the input's
     juce::String responseFrequencies;

@@ -58,17 +58,12 @@ namespace
 
 juce::StringArray loadState (TarnovaAudioProcessor& processor, const juce::File& stateFile)
 {
-    juce::MemoryBlock data;
+    const auto read = Presets::readStateFromFileOrPreset (stateFile);
 
-    if (! stateFile.existsAsFile() || ! stateFile.loadFileAsData (data))
-        return { "cannot read state file " + stateFile.getFullPathName() };
+    if (! read.ok())
+        return { read.error };
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-
-    if (xml == nullptr || ! xml->hasTagName (processor.parameters.state.getType()))
-        return { stateFile.getFullPathName() + " is not a state saved by Tarnova" };
-
-    processor.setStateInformation (data.getData(), (int) data.getSize());
+    processor.setStateInformation (read.state.getData(), (int) read.state.getSize());
     return {};
 }
 
@@ -81,6 +76,14 @@ juce::StringArray saveState (TarnovaAudioProcessor& processor, const juce::File&
         return { "cannot write state file " + stateFile.getFullPathName() };
 
     return {};
+}
+
+Presets::WriteResult savePresets (TarnovaAudioProcessor& processor, const juce::String& name, const Presets::Formats& formats,
+                                  const juce::File& folder, bool force)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return Presets::writePresets (state, name, formats, folder, force);
 }
 
 juce::StringArray selectProgram (TarnovaAudioProcessor& processor, const juce::String& nameOrIndex)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <PluginProcessor.h>
+#include <Presets.h>
 
 /** Brings a processor to the settings the command line asks for, and reports on them. Every function
     returns the problems it found, one line each; warnings start with "warning: ".
@@ -9,6 +10,10 @@ namespace EqualiserSettings
 {
 juce::StringArray loadState (TarnovaAudioProcessor&, const juce::File& stateFile);
 juce::StringArray saveState (TarnovaAudioProcessor&, const juce::File& stateFile);
+
+/** Writes the settings as host presets; an empty folder means each format's usual folder. */
+Presets::WriteResult savePresets (TarnovaAudioProcessor&, const juce::String& name, const Presets::Formats&, const juce::File& folder,
+                                  bool force);
 juce::StringArray selectProgram (TarnovaAudioProcessor&, const juce::String& nameOrIndex);
 
 /** Applies "ID=VALUE" in plain units; a type also takes its name, a switch on/off. */

@@ -115,6 +115,18 @@ int run (const juce::StringArray& arguments)
     if (options.saveStateFile.isNotEmpty())
         report (EqualiserSettings::saveState (processor, resolve (options.saveStateFile)), failed);
 
+    if (options.savePreset)
+    {
+        const auto saved =
+            EqualiserSettings::savePresets (processor, options.presetName, options.presetFormats,
+                                            options.presetFolder.isEmpty() ? juce::File() : resolve (options.presetFolder), options.force);
+        if (! saved.ok())
+            report ({ saved.error }, failed);
+        else if (! options.quiet)
+            for (const auto& preset : saved.written)
+                std::cout << "saved preset " << preset.getFullPathName() << std::endl;
+    }
+
     if (options.inputs.isEmpty())
         return failed ? failure : success;
 

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** Tarnova's settings as presets that hosts list in their own preset menus, and back.
+
+    Every preset holds the plug-in's state bytes exactly as the processor's getStateInformation writes
+    them, wrapped the way JUCE's client for that format hands them back to the processor:
+    - LV2: a bundle (manifest.ttl plus the preset's .ttl) with the state as base64 text under
+      "urn:vornik:tarnova:StateString", the key JUCE's LV2 client restores from.
+    - VST3: a .vstpreset file: header, the component's class ID, the component state chunk ("Comp")
+      as JUCE's VST3 client reads it, a meta-info chunk ("Info") and the chunk list.
+    - AU: an .aupreset XML property list with the state under "jucePluginState", plus the keys an
+      AU host checks (version, type, subtype, manufacturer, name).
+*/
+namespace Presets
+{
+enum class Format
+{
+    lv2,
+    vst3,
+    au
+};
+
+using Formats = std::vector<Format>;
+
+/** "lv2", "vst3" or "au". */
+juce::String formatName (Format);
+
+/** Parses a comma-separated list such as "lv2,vst3,au" (any case, any order, no repeats). */
+struct FormatList
+{
+    Formats formats;
+    juce::String error; // one line; empty when the list is good
+};
+
+FormatList parseFormats (const juce::String& commaSeparated);
+
+/** Where a host looks for presets of this format when no folder is given:
+    ~/.lv2, ~/.vst3/presets/Vornik/Tarnova, ~/Library/Audio/Presets/Vornik/Tarnova.
+*/
+juce::File defaultFolder (Format);
+
+/** The file (or, for LV2, the bundle folder) a preset of this name is written to inside a folder. */
+juce::File presetLocation (Format, const juce::String& name, const juce::File& folder);
+
+struct WriteResult
+{
+    juce::String error; // one line; empty when every preset was written
+    juce::Array<juce::File> written; // the files and LV2 bundles, in the order of the formats
+
+    bool ok() const noexcept { return error.isEmpty(); }
+};
+
+/** Writes one preset per format from the plug-in's state bytes. An empty folder means each format's
+    default folder. Everything is checked before the first byte is written (the state, the name, the
+    folders, existing presets unless force is set); each file goes to a temporary name and is renamed
+    when complete. On any error nothing is written.
+*/
+WriteResult writePresets (const juce::MemoryBlock& state, const juce::String& name, const Formats& formats, const juce::File& folder,
+                          bool force);
+
+struct ReadResult
+{
+    juce::MemoryBlock state; // the plug-in's state bytes, for setStateInformation
+    juce::String error; // one line; empty when the state was read
+
+    bool ok() const noexcept { return error.isEmpty(); }
+};
+
+/** Reads the plug-in's state from a state saved by the plug-in or tarnova-render --save-state, a
+    .vstpreset, an .aupreset, an LV2 preset .ttl or an LV2 preset bundle folder. The state must be
+    Tarnova's, of a version this build knows.
+*/
+ReadResult readStateFromFileOrPreset (const juce::File& fileOrBundle);
+
+/** The same for bytes already in memory; the file name's extension picks the format (.vstpreset,
+    .aupreset, .ttl; anything else is taken for a state file). A .ttl's relative references are
+    resolved against bundleFolder. Used by the reader above and by the fuzzer.
+*/
+ReadResult readStateFromData (const juce::MemoryBlock& data, const juce::String& fileName, const juce::File& bundleFolder = {});
+} // namespace Presets
