@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#include <ctime>
 #include <iostream>
 
 using EqualiserFit::Settings;
@@ -91,23 +92,27 @@ EqualiserFit::Target unreachableTarget (juce::Random& random)
 void recovery (int count)
 {
     juce::Random random (2026);
-    std::vector<double> errors, times;
+    std::vector<double> errors, times, cpuTimes;
 
     for (int i = 0; i < count; ++i)
     {
+        // The machine may be shared: processor time shows the cost apart from waiting for a core.
+        const auto cpuStart = std::clock();
         const auto truth = randomSettings (random);
         const auto target = responseOf (truth);
 
         const auto start = std::chrono::steady_clock::now();
         const auto result = EqualiserFit::fit (target, {});
         times.push_back (seconds (start));
+        cpuTimes.push_back ((double) (std::clock() - cpuStart) / CLOCKS_PER_SEC);
         errors.push_back (result.rmsErrorDb);
     }
 
     std::cout << "recovery, " << count << " random reachable targets: RMS error median " << quantile (errors, 0.5)
               << " dB, 95th percentile " << quantile (errors, 0.95) << " dB, worst " << quantile (errors, 1.0) << " dB\n"
               << "  time per fit: median " << quantile (times, 0.5) << " s, 95th percentile " << quantile (times, 0.95) << " s, slowest "
-              << quantile (times, 1.0) << " s\n";
+              << quantile (times, 1.0) << " s\n"
+              << "  processor time per fit: median " << quantile (cpuTimes, 0.5) << " s, slowest " << quantile (cpuTimes, 1.0) << " s\n";
 }
 
 void againstMultiStart (int count, int starts)
@@ -194,7 +199,7 @@ int main (int argc, char* argv[])
         recovery (quick ? 20 : (argc > 2 ? std::atoi (argv[2]) : 200));
 
     if (all || argument == "unreachable")
-        againstMultiStart (quick ? 3 : 20, quick ? 20 : 200);
+        againstMultiStart (quick ? 3 : (argc > 2 ? std::atoi (argv[2]) : 20), quick ? 20 : (argc > 3 ? std::atoi (argv[3]) : 200));
 
     return 0;
 }

@@ -552,6 +552,35 @@ namespace
         return best;
     }
 
+    /** One band's type changed at a time, its values kept, then all refined together; kept when better. */
+    Settings exchangeTypes (Problem& problem, Settings settings, const std::vector<int>& freeBands)
+    {
+        auto current = problem.totalCost (settings);
+
+        for (const auto band : enabledOf (settings, freeBands))
+        {
+            const auto original = settings[(size_t) band].type;
+
+            for (int type = 0; type < numTypes; ++type)
+            {
+                if (type == original || ! problem.options.allowedTypes[(size_t) type])
+                    continue;
+
+                auto trial = settings;
+                trial[(size_t) band].type = type;
+                const auto cost = refine (problem, trial, enabledOf (trial, freeBands), 1000);
+
+                if (cost < current * (1.0 - 1.0e-9))
+                {
+                    settings = trial;
+                    current = cost;
+                }
+            }
+        }
+
+        return settings;
+    }
+
     /** Settles the rounded values: each value a step up or down while that lowers the error. */
     Settings polishSteps (Problem& problem, Settings settings, const std::vector<int>& freeBands)
     {
@@ -747,7 +776,7 @@ Result fit (const Target& target, const Options& options)
     }
 
     settings = exchange (problem, settings, freeBands);
-
+    settings = exchangeTypes (problem, settings, freeBands);
     settings = finish (problem, settings, freeBands);
 
     return evaluate (settings, target, options);
