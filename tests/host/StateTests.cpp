@@ -305,7 +305,7 @@ TEST_P (HostState, ToolPresetsRestoreTheValuesAndTheSoundOfTheToolsState)
     const auto folder = folderName.getFile();
     ASSERT_TRUE (folder.createDirectory());
     const auto stateFile = folder.getChildFile ("settings.tarnova");
-    const juce::String presetName ("Host \"Check\" / Ü");
+    const auto presetName = juce::String::fromUTF8 ("Host \"Check\" / Ü");
 
     const auto made = runRenderTool ({ "--program",       "Vocal Clarity",
                                        "--set",           "gain3=-7.5",
@@ -343,7 +343,21 @@ TEST_P (HostState, ToolPresetsRestoreTheValuesAndTheSoundOfTheToolsState)
     {
         juce::MemoryBlock preset;
         ASSERT_TRUE (presets[0].loadFileAsData (preset));
-        ASSERT_TRUE (juce::VST3PluginFormat::setStateFromVSTPresetFile (instance.get(), preset));
+        // JUCE's VST3 host reads the file with the SDK's own preset reader, which checks the class ID.
+        struct LoadPreset : juce::ExtensionsVisitor
+        {
+            explicit LoadPreset (const juce::MemoryBlock& p)
+                : preset (p)
+            {
+            }
+            void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (preset); }
+
+            const juce::MemoryBlock& preset;
+            bool loaded = false;
+        } loadPreset (preset);
+
+        instance->getExtensions (loadPreset);
+        ASSERT_TRUE (loadPreset.loaded);
     }
     else
     {

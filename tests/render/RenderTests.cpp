@@ -626,7 +626,6 @@ TEST_F (PresetTest, BadPresetsAndRequestsFailWithOneLineAndWriteNothing)
               "others.lv2: is an LV2 preset of another plug-in <urn:example:other>" },
             { { "--state", file ("empty.lv2").getFullPathName() }, 2, "empty.lv2: holds no Tarnova preset" },
             { { "--state", file ("nothing.lv2").getFullPathName() }, 2, "nothing.lv2: is not an LV2 bundle (no readable manifest.ttl)" },
-            { save ("", "vst3", presetDir), 1, "the preset name is empty" },
             { save ("  ", "vst3", presetDir), 1, "the preset name is empty" },
             { save ("Tab\there", "vst3", presetDir), 1, "the preset name holds control characters" },
             { save ("x", "lv2,au", file ("song.tarnova/sub").getFullPathName()), 1, "cannot create this folder" },

@@ -4,6 +4,7 @@
 
 #include "PresetFormats.h"
 
+#include <PluginState.h>
 #include <serd/serd.h>
 
 namespace Presets::Lv2
@@ -67,6 +68,10 @@ namespace
         /** Adds a file's statements; returns a few words on why it cannot be read, or nothing. */
         juce::String add (const juce::MemoryBlock& turtle, const juce::String& baseUri)
         {
+            // Node texts become juce::Strings, whose UTF-8 decoding trusts its input.
+            if (! PluginState::isWellFormedUtf8 (turtle.getData(), turtle.getSize()))
+                return "is not readable Turtle (not UTF-8 text)";
+
             const std::string text (static_cast<const char*> (turtle.getData()), turtle.getSize());
             const auto base = serd_node_from_string (SERD_URI, reinterpret_cast<const uint8_t*> (baseUri.toRawUTF8()));
 

@@ -130,10 +130,17 @@ ReadResult read (const juce::MemoryBlock& file)
     if (const auto version = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4); version != formatVersion)
         return { {}, "is a VST3 preset of unknown version " + juce::String (version) };
 
-    const auto classId = juce::String::fromUTF8 (bytes + 8, classIdLength);
+    // Only hexadecimal digits become text: a damaged file's bytes are no UTF-8 to decode.
+    const auto* classIdBytes = bytes + 8;
+
+    if (! std::all_of (classIdBytes, classIdBytes + classIdLength,
+                       [] (char c) { return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c) >= 0; }))
+        return { {}, "is a VST3 preset with a damaged class ID" };
+
+    const auto classId = juce::String (classIdBytes, (size_t) classIdLength);
 
     if (! classId.equalsIgnoreCase (Identity::vst3ClassId()))
-        return { {}, "is a VST3 preset of another plug-in (class ID " + classId.retainCharacters ("0123456789ABCDEFabcdef") + ")" };
+        return { {}, "is a VST3 preset of another plug-in (class ID " + classId + ")" };
 
     const auto listOffset = (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + 8 + classIdLength);
 
