@@ -732,6 +732,7 @@ Result evaluate (const Settings& settings, const Target& target, const Options& 
         level += (result.targetDb[i] - response[i]) / n;
 
     result.levelDb = level;
+    result.maxErrorFrequency = result.gridFrequencies.empty() ? 0.0 : result.gridFrequencies.front();
     auto sum = 0.0;
 
     for (size_t i = 0; i < response.size(); ++i)
