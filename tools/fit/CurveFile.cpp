@@ -1,5 +1,7 @@
 #include "CurveFile.h"
 
+#include <PluginState.h>
+
 #include <charconv>
 
 namespace CurveFile
@@ -141,7 +143,9 @@ Parsed parseData (const void* data, size_t size, const juce::String& column)
 {
     const auto* text = static_cast<const char*> (data);
 
-    if (size > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (text, (int) size)
+    // JUCE's own check lets some malformed sequences through, and its string functions then read
+    // past the end of them.
+    if (size > (size_t) std::numeric_limits<int>::max() || ! PluginState::isWellFormedUtf8 (text, size)
         || std::find (text, text + size, '\0') != text + size)
         return { {}, "not a text file" };
 
