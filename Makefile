@@ -6,7 +6,7 @@ ifneq ($(JUCE_DIR),)
 CMAKE_ARGS += -DJUCE_DIR=$(JUCE_DIR)
 endif
 
-.PHONY: setup configure build test test-unit test-aarch64 run package bench soak sanitizers clean
+.PHONY: setup configure build test test-unit test-aarch64 run package bench bench-fit soak sanitizers clean
 
 setup:
 	@bash scripts/setup.sh
@@ -33,7 +33,7 @@ test-aarch64: setup
 	cd build-aarch64 && ctest --output-on-failure -j $(JOBS)
 
 run: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target Tarnova_VST3 Tarnova_LV2 Tarnova_Standalone tarnova-render
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target Tarnova_VST3 Tarnova_LV2 Tarnova_Standalone tarnova-render tarnova-fit
 	@bash scripts/install-and-run.sh $(BUILD_DIR)
 
 # tarnova_<version>_<arch>.deb and a .tar.gz of the same tree, in the build folder.
@@ -45,6 +45,12 @@ bench: setup
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTARNOVA_BUILD_BENCHMARKS=ON $(CMAKE_ARGS) > /dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target TarnovaBenchmarks
 	$(BUILD_DIR)/bench/TarnovaBenchmarks
+
+# tarnova-fit: recovery, quality against a long multi-start search, speed (several minutes).
+bench-fit: setup
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTARNOVA_BUILD_BENCHMARKS=ON $(CMAKE_ARGS) > /dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target TarnovaFitBenchmark
+	$(BUILD_DIR)/bench/TarnovaFitBenchmark
 
 # One hour of audio through the built LV2; a benchmark, not a test.
 soak: setup

@@ -109,16 +109,27 @@ std::array<float, 5> normalise (const BandCoefficients& raw) noexcept
     return { raw[0] * a0Inv, raw[1] * a0Inv, raw[2] * a0Inv, raw[4] * a0Inv, raw[5] * a0Inv };
 }
 
+FrequencyTerms::FrequencyTerms (float frequency, double sampleRate) noexcept
+{
+    const auto w = juce::MathConstants<double>::twoPi * static_cast<double> (frequency) / sampleRate;
+    cos1 = std::cos (w);
+    sin1 = std::sin (w);
+    cos2 = std::cos (2.0 * w);
+    sin2 = std::sin (2.0 * w);
+}
+
 float bandLevelDb (const std::array<float, 5>& normalised, float frequency, double sampleRate) noexcept
+{
+    return bandLevelDb (normalised, FrequencyTerms (frequency, sampleRate));
+}
+
+float bandLevelDb (const std::array<float, 5>& normalised, const FrequencyTerms& terms) noexcept
 {
     constexpr auto floorDb = -100.0f;
 
     // H(z) at z = e^(-jw), with the real and imaginary parts written out: much cheaper than complex
     // arithmetic for the thousands of points a response curve needs.
-    const auto w = juce::MathConstants<double>::twoPi * static_cast<double> (frequency) / sampleRate;
-    const auto cos1 = std::cos (w), sin1 = std::sin (w);
-    const auto cos2 = std::cos (2.0 * w), sin2 = std::sin (2.0 * w);
-
+    const auto [cos1, sin1, cos2, sin2] = terms;
     const auto [b0, b1, b2, a1, a2] = normalised;
     const auto numeratorReal = b0 + b1 * cos1 + b2 * cos2;
     const auto numeratorImaginary = b1 * sin1 + b2 * sin2;

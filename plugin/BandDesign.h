@@ -34,3 +34,16 @@ std::array<float, 5> normalise (const BandCoefficients& raw) noexcept;
     -100 dB; a magnitude that is zero or not a number also counts as -100 dB.
 */
 float bandLevelDb (const std::array<float, 5>& normalised, float frequency, double sampleRate) noexcept;
+
+/** The cosines and sines of one frequency that a level evaluation needs: worth keeping when many
+    sections are evaluated at the same frequencies, as a curve fit does.
+*/
+struct FrequencyTerms
+{
+    FrequencyTerms (float frequency, double sampleRate) noexcept;
+
+    double cos1, sin1, cos2, sin2;
+};
+
+/** The same level as above, from terms computed once. */
+float bandLevelDb (const std::array<float, 5>& normalised, const FrequencyTerms&) noexcept;

@@ -20,7 +20,6 @@ public:
     void timerCallback() override;
 
 private:
-    void paintGrid (juce::Graphics&) const;
     juce::Path createCurve (double sampleRate) const;
 
     juce::AudioProcessorValueTreeState& valueTreeState;

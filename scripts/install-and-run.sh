@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Copies the built plug-ins into the user's plug-in folders and tarnova-render into ~/.local/bin,
-# then starts the standalone app.
+# Copies the built plug-ins into the user's plug-in folders and tarnova-render and tarnova-fit into
+# ~/.local/bin, then starts the standalone app.
 set -euo pipefail
 
 build="${1:-build}"
@@ -19,8 +19,10 @@ install_bundle "$artefacts/VST3/Tarnova.vst3" "$HOME/.vst3"
 install_bundle "$artefacts/LV2/Tarnova.lv2" "$HOME/.lv2"
 
 mkdir -p "$HOME/.local/bin"
-install -m 755 "$build/bin/tarnova-render" "$HOME/.local/bin/tarnova-render"
-echo "installed $HOME/.local/bin/tarnova-render"
+for tool in tarnova-render tarnova-fit; do
+    install -m 755 "$build/bin/$tool" "$HOME/.local/bin/$tool"
+    echo "installed $HOME/.local/bin/$tool"
+done
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display to open Tarnova on: the plug-ins are installed; run 'xvfb-run make run' for a virtual display."

@@ -39,16 +39,16 @@ export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error
 say "AddressSanitizer + UndefinedBehaviorSanitizer build"
 start=$SECONDS
 configure build-asan -DTARNOVA_SANITIZE=address -DTARNOVA_FUZZ=ON
-cmake --build "$root/build-asan" -j "$jobs" --target TarnovaTests TarnovaHostTests TarnovaFuzzState TarnovaFuzzProcess TarnovaFuzzPresets
+cmake --build "$root/build-asan" -j "$jobs" --target TarnovaTests TarnovaHostTests TarnovaFuzzState TarnovaFuzzProcess TarnovaFuzzPresets TarnovaFuzzCurve
 say "built in $((SECONDS - start)) s"
 
 start=$SECONDS
-# The command-line tool's tests, the standalone window and JACK tests and the package test need
+# The command-line tools' tests, the standalone window and JACK tests and the package test need
 # programs this folder does not build.
-(cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -LE "render|jack|package" -E "standalone-window|TarnovaRenderTests")
+(cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -LE "render|fit|jack|package" -E "standalone-window|TarnovaRenderTests|TarnovaFitTests")
 say "unit, host and corpus tests under ASan + UBSan in $((SECONDS - start)) s"
 
-for target in State Process Presets; do
+for target in State Process Presets Curve; do
     corpus="$(echo "$target" | tr '[:upper:]' '[:lower:]')"
     work="$root/build-asan/fuzz-$corpus"
     rm -rf "$work"

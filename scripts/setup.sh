@@ -15,6 +15,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libnlopt-cxx-dev
     xvfb xauth xdotool x11-apps lilv-utils libserd-dev
     clang libclang-rt-14-dev
     help2man librsvg2-bin lintian

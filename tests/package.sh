@@ -27,6 +27,7 @@ dpkg-deb -f "$deb" Package Version Architecture Depends
 expected=(
     ./usr/bin/tarnova
     ./usr/bin/tarnova-render
+    ./usr/bin/tarnova-fit
     ./usr/lib/lv2/Tarnova.lv2/manifest.ttl
     ./usr/lib/lv2/Tarnova.lv2/dsp.ttl
     ./usr/lib/lv2/Tarnova.lv2/libTarnova.so
@@ -37,6 +38,7 @@ expected=(
     ./usr/share/icons/hicolor/256x256/apps/tarnova.png
     ./usr/share/man/man1/tarnova.1.gz
     ./usr/share/man/man1/tarnova-render.1.gz
+    ./usr/share/man/man1/tarnova-fit.1.gz
     ./usr/share/doc/tarnova/copyright
     ./usr/share/doc/tarnova/changelog.gz
 )
@@ -72,6 +74,7 @@ TARNOVA_VST3_BUNDLE="$root/usr/lib/vst3/Tarnova.vst3" TARNOVA_LV2_BUNDLE="$root/
 
 "$root/usr/bin/tarnova-render" --help | grep -q -- "--jobs" || fail "the packaged tarnova-render --help"
 "$root/usr/bin/tarnova-render" --program "Bright Air" --response 1000 || fail "the packaged tarnova-render cannot run"
+"$root/usr/bin/tarnova-fit" --help | grep -q -- "--save-preset" || fail "the packaged tarnova-fit --help"
 
 if command -v lintian > /dev/null; then
     lintian --fail-on error --info "$deb" \

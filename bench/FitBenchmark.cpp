@@ -1,0 +1,205 @@
+// tarnova-fit's figures: recovery of reachable targets, quality against a long multi-start search on
+// targets five bands cannot reach, and speed. A benchmark, not a test: `make bench-fit`.
+
+#include <EqualiserFit.h>
+#include <SpectrumMatch.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <chrono>
+#include <ctime>
+#include <iostream>
+
+using EqualiserFit::Settings;
+
+namespace
+{
+double seconds (std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - since).count();
+}
+
+double quantile (std::vector<double> values, double q)
+{
+    std::sort (values.begin(), values.end());
+    return values[(size_t) std::min ((double) values.size() - 1, std::floor (q * (double) values.size()))];
+}
+
+float logUniform (juce::Random& random, float low, float high)
+{
+    return low * std::pow (high / low, random.nextFloat());
+}
+
+// Random valid settings on the parameters' steps, every band on.
+Settings randomSettings (juce::Random& random)
+{
+    Settings settings;
+
+    for (int band = 0; band < Parameters::numBands; ++band)
+    {
+        const auto range = Parameters::frequencyRange (band);
+        settings[(size_t) band] = { random.nextInt (5), logUniform (random, range.start, range.end),
+                                    logUniform (random, Parameters::qRange().start, Parameters::qRange().end),
+                                    Parameters::gainRange().start
+                                        + random.nextFloat() * (Parameters::gainRange().end - Parameters::gainRange().start),
+                                    true };
+    }
+
+    return EqualiserFit::roundToSteps (settings);
+}
+
+EqualiserFit::Target responseOf (const Settings& settings)
+{
+    const EqualiserFit::Target flat { { 20.0, 20000.0 }, { 0.0, 0.0 } };
+    const auto reached = EqualiserFit::evaluate (settings, flat, {});
+    EqualiserFit::Target target { reached.gridFrequencies, {} };
+
+    for (size_t i = 0; i < reached.fittedDb.size(); ++i)
+        target.levelsDb.push_back (reached.fittedDb[i] - reached.levelDb);
+
+    return target;
+}
+
+// 8 to 12 bells and shelves of 2 to 8 dB either way, anywhere: more than five bands can follow.
+EqualiserFit::Target unreachableTarget (juce::Random& random)
+{
+    const EqualiserFit::Target flat { { 20.0, 20000.0 }, { 0.0, 0.0 } };
+    EqualiserFit::Target target;
+    const auto count = 8 + random.nextInt (5);
+
+    for (int i = 0; i < count; ++i)
+    {
+        // Any band's design serves; band 5's range is used only to pick the frequency anywhere.
+        Settings one {};
+        const auto type = std::array { 1, 2, 2, 2, 3 }[(size_t) random.nextInt (5)];
+        const auto gain = (2.0f + 6.0f * random.nextFloat()) * (random.nextBool() ? 1.0f : -1.0f);
+        one[0] = { type, logUniform (random, 20.0f, 20000.0f), logUniform (random, 0.5f, 4.0f), gain, true };
+        const auto reached = EqualiserFit::evaluate (one, flat, {});
+
+        if (target.frequencies.empty())
+        {
+            target.frequencies = reached.gridFrequencies;
+            target.levelsDb.assign (reached.gridFrequencies.size(), 0.0);
+        }
+
+        for (size_t p = 0; p < reached.fittedDb.size(); ++p)
+            target.levelsDb[p] += reached.fittedDb[p] - reached.levelDb;
+    }
+
+    return target;
+}
+
+void recovery (int count)
+{
+    juce::Random random (2026);
+    std::vector<double> errors, times, cpuTimes;
+
+    for (int i = 0; i < count; ++i)
+    {
+        // The machine may be shared: processor time shows the cost apart from waiting for a core.
+        const auto cpuStart = std::clock();
+        const auto truth = randomSettings (random);
+        const auto target = responseOf (truth);
+
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = EqualiserFit::fit (target, {});
+        times.push_back (seconds (start));
+        cpuTimes.push_back ((double) (std::clock() - cpuStart) / CLOCKS_PER_SEC);
+        errors.push_back (result.rmsErrorDb);
+    }
+
+    std::cout << "recovery, " << count << " random reachable targets: RMS error median " << quantile (errors, 0.5)
+              << " dB, 95th percentile " << quantile (errors, 0.95) << " dB, worst " << quantile (errors, 1.0) << " dB\n"
+              << "  time per fit: median " << quantile (times, 0.5) << " s, 95th percentile " << quantile (times, 0.95) << " s, slowest "
+              << quantile (times, 1.0) << " s\n"
+              << "  processor time per fit: median " << quantile (cpuTimes, 0.5) << " s, slowest " << quantile (cpuTimes, 1.0) << " s\n";
+}
+
+void againstMultiStart (int count, int starts)
+{
+    juce::Random random (11);
+    std::vector<double> ratios, fitTimes, searchTimes;
+    auto within = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto target = unreachableTarget (random);
+        auto start = std::chrono::steady_clock::now();
+        const auto fitted = EqualiserFit::fit (target, {});
+        fitTimes.push_back (seconds (start));
+
+        start = std::chrono::steady_clock::now();
+        auto best = fitted.rmsErrorDb;
+        juce::Random search (i);
+
+        for (int s = 0; s < starts; ++s)
+            best = std::min (best, EqualiserFit::refineFrom (randomSettings (search), target, {}).rmsErrorDb);
+
+        searchTimes.push_back (seconds (start));
+        ratios.push_back (fitted.rmsErrorDb / best);
+        within += fitted.rmsErrorDb <= 1.05 * best ? 1 : 0;
+        std::cout << "  target " << i + 1 << ": fit " << fitted.rmsErrorDb << " dB, best of " << starts << " starts " << best << " dB\n";
+    }
+
+    std::cout << "unreachable targets (" << count << ", 8 to 12 bells and shelves): fit / best of the long search, median "
+              << quantile (ratios, 0.5) << ", worst " << quantile (ratios, 1.0) << "; within 5 %: " << within << " of " << count << "\n"
+              << "  fit " << quantile (fitTimes, 0.5) << " s median; long search " << quantile (searchTimes, 0.5)
+              << " s median per target\n";
+}
+
+void matchSpeed()
+{
+    const auto folder = juce::File::createTempFile ("tarnova-fit-bench");
+    folder.createDirectory();
+    constexpr auto rate = 48000.0;
+    const auto length = (int) (300 * rate);
+
+    for (const auto* name : { "reference.wav", "source.wav" })
+    {
+        juce::Random random (juce::String (name).hashCode());
+        auto stream = folder.getChildFile (name).createOutputStream();
+        JUCE_BEGIN_IGNORE_DEPRECATION_WARNINGS
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+        JUCE_END_IGNORE_DEPRECATION_WARNINGS
+        stream.release();
+        juce::AudioBuffer<float> block (2, 48000);
+
+        for (int done = 0; done < length; done += block.getNumSamples())
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    block.setSample (c, i, (random.nextFloat() - 0.5f) * 0.5f);
+
+            writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
+        }
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = SpectrumMatch::match (folder.getChildFile ("reference.wav"), folder.getChildFile ("source.wav"), {});
+    const auto analysed = seconds (start);
+    const auto result = EqualiserFit::fit (outcome.target, {});
+    std::cout << "match of two 5-minute 48 kHz stereo WAV files: " << analysed << " s to analyse, " << seconds (start)
+              << " s with the fit (" << outcome.error << result.rmsErrorDb << " dB RMS)\n";
+    folder.deleteRecursively();
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    // "--quick" for a first look; "recovery", "unreachable" or "match" runs that part alone.
+    const auto argument = argc > 1 ? juce::String (argv[1]) : juce::String();
+    const auto quick = argument == "--quick";
+    const auto all = quick || argument.isEmpty();
+
+    if (all || argument == "match")
+        matchSpeed();
+
+    if (all || argument == "recovery")
+        recovery (quick ? 20 : (argc > 2 ? std::atoi (argv[2]) : 200));
+
+    if (all || argument == "unreachable")
+        againstMultiStart (quick ? 3 : (argc > 2 ? std::atoi (argv[2]) : 20), quick ? 20 : (argc > 3 ? std::atoi (argv[3]) : 200));
+
+    return 0;
+}

@@ -1,0 +1,414 @@
+// The fitting core, its curve reader and the built tarnova-fit, as a user runs it.
+
+#include "../TestSignals.h"
+
+#include <CurveFile.h>
+#include <EqualiserFit.h>
+#include <SpectrumMatch.h>
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using EqualiserFit::Band;
+using EqualiserFit::Settings;
+
+namespace
+{
+constexpr int highPass = 0, lowShelf = 1, peak = 2, highShelf = 3, lowPass = 4;
+
+/** The response of known settings, with an offset, on a 1/24-octave grid: a target they reach. */
+EqualiserFit::Target targetOf (const Settings& settings, double offsetDb = 0.0)
+{
+    EqualiserFit::Target flat { { 20.0, 20000.0 }, { 0.0, 0.0 } };
+    const auto reached = EqualiserFit::evaluate (settings, flat, {});
+    EqualiserFit::Target target { reached.gridFrequencies, {} };
+
+    for (size_t i = 0; i < reached.fittedDb.size(); ++i)
+        target.levelsDb.push_back (reached.fittedDb[i] - reached.levelDb + offsetDb);
+
+    return target;
+}
+
+struct Run
+{
+    int exitCode;
+    juce::String output;
+};
+
+Run runTool (const char* path, juce::StringArray arguments)
+{
+    arguments.insert (0, path);
+    juce::ChildProcess process;
+
+    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, juce::String ("could not start ") + path };
+
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    return { (int) process.getExitCode(), output };
+}
+
+juce::String curveText (const EqualiserFit::Target& target)
+{
+    juce::String text ("# Hz, dB\n");
+
+    for (size_t i = 0; i < target.frequencies.size(); ++i)
+        text << juce::String (target.frequencies[i], 3) << "," << juce::String (target.levelsDb[i], 4) << "\n";
+
+    return text;
+}
+
+struct FitToolTest : ::testing::Test
+{
+    juce::File folder = juce::File::createTempFile ("tarnova-fit-test");
+
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    juce::StringArray filesInFolder() const
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+            names.add (entry.getFile().getFileName());
+
+        names.sort (false);
+        return names;
+    }
+};
+} // namespace
+
+TEST (EqualiserFit, KnownSettingsAreRecoveredTheSameOnEveryRun)
+{
+    const Settings cases[] {
+        { { { highPass, 40, 0.71f, 0, true },
+            { lowShelf, 120, 0.7f, 4.5f, true },
+            { peak, 900, 2.5f, -6.3f, true },
+            { peak, 3500, 1.2f, 3.1f, true },
+            { highShelf, 9000, 0.8f, -5.0f, true } } },
+        { { { peak, 60, 1.5f, 8.0f, true },
+            { peak, 250, 4.0f, -9.5f, true },
+            { peak, 1200, 0.7f, 2.0f, true },
+            { peak, 6000, 6.0f, -12.0f, true },
+            { lowPass, 15000, 0.9f, 0, true } } },
+        { { { lowShelf, 300, 0.5f, -3.0f, true },
+            { peak, 900, 1.0f, 5.0f, true },
+            { highShelf, 1800, 0.7f, 6.0f, false },
+            { peak, 2500, 3.0f, -4.0f, false },
+            { peak, 7000, 2.0f, 3.0f, false } } },
+    };
+
+    for (const auto& settings : cases)
+    {
+        const auto target = targetOf (settings, -3.0);
+        const auto result = EqualiserFit::fit (target, {});
+        EXPECT_LT (result.rmsErrorDb, 0.1) << "largest " << result.maxErrorDb << " dB at " << result.maxErrorFrequency << " Hz";
+        EXPECT_EQ (EqualiserFit::roundToSteps (result.settings), result.settings) << "on the parameters' steps";
+
+        const auto again = EqualiserFit::fit (target, {});
+        EXPECT_EQ (again.settings, result.settings);
+        EXPECT_EQ (again.rmsErrorDb, result.rmsErrorDb);
+    }
+}
+
+TEST (EqualiserFit, OptionsBindTheFit)
+{
+    // A deep notch and a broad 10 dB hump: more than the limits allow.
+    const Settings wanted { { { peak, 100, 0.5f, 10.0f, true },
+                              { peak, 400, 8.0f, -15.0f, true },
+                              { peak, 2000, 1.0f, 2.0f, false },
+                              { peak, 3000, 1.0f, 2.0f, false },
+                              { peak, 4000, 1.0f, 2.0f, false } } };
+    const auto target = targetOf (wanted);
+
+    EqualiserFit::Options limited;
+    limited.maxBoostDb = 6.0;
+    limited.allowedTypes = { false, true, true, true, false };
+    limited.roles[4] = EqualiserFit::BandRole::off;
+    limited.roles[3] = EqualiserFit::BandRole::keep;
+    limited.start[3] = { highShelf, 5000, 0.7f, -2.0f, true };
+
+    const auto result = EqualiserFit::fit (target, limited);
+
+    EXPECT_FALSE (result.settings[4].enabled);
+    EXPECT_EQ (result.settings[3], limited.start[3]);
+
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto& b = result.settings[(size_t) band];
+
+        if (b.enabled)
+        {
+            EXPECT_NE (b.type, highPass);
+            EXPECT_NE (b.type, lowPass);
+            EXPECT_LE (b.gainDb, 6.0f);
+        }
+    }
+
+    for (size_t i = 0; i < result.fittedDb.size(); ++i)
+        EXPECT_LE (result.fittedDb[i] - result.levelDb, 6.05) << result.gridFrequencies[i] << " Hz";
+
+    EXPECT_GT (result.rmsErrorDb, 0.1) << "the limits cost accuracy, honestly reported";
+}
+
+TEST (CurveFile, GoodFilesAreRead)
+{
+    const struct
+    {
+        const char* text;
+        const char* column;
+        std::vector<double> frequencies, levels;
+    } cases[] {
+        { "20,1\n1000,2\n20000,-3\n", "", { 20, 1000, 20000 }, { 1, 2, -3 } },
+        { "# comment\n* more\n\n20; 1.5\r\n40; 2\r\n80; 2.5\r\n", "", { 20, 40, 80 }, { 1.5, 2, 2.5 } },
+        { "Freq(Hz)\tSPL(dB)\tPhase\n10\t50\t1\n20\t51\t2\n30\t52\t3\n", "", { 10, 20, 30 }, { 50, 51, 52 } },
+        { "  100   -1e0\n  200\t\t-2\n 400  60\n", "", { 100, 200, 400 }, { -1, -2, 60 } },
+        { "frequency,raw,error,equalization,parametric_eq\n20,5,1,-4.5,\n40,6,1,-5.5,\n80,7,1,-6.5,-6\n",
+          "Equalization",
+          { 20, 40, 80 },
+          { -4.5, -5.5, -6.5 } },
+        { "\"Hz\",\"dB\"\n\"20\",\"1\"\n\"30\",\"2\"\n\"40\",\"3\"\n", "", { 20, 30, 40 }, { 1, 2, 3 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto parsed = CurveFile::parse (c.text, c.column);
+        EXPECT_EQ (parsed.error, "") << c.text;
+        EXPECT_EQ (parsed.curve.frequencies, c.frequencies) << c.text;
+        EXPECT_EQ (parsed.curve.levelsDb, c.levels) << c.text;
+    }
+}
+
+TEST (CurveFile, BadFilesAreRefusedWithTheLineAndTheReason)
+{
+    const struct
+    {
+        const char* text;
+        const char* column;
+        const char* error;
+    } cases[] {
+        { "", "", "at least 3 points, found 0" },
+        { "20,1\n40,2\n", "", "at least 3 points, found 2" },
+        { "20,1\n40,x\n80,3\n", "", "line 2: 'x' is not a level" },
+        { "20,1\n40,nan\n80,3\n", "", "line 2: 'nan' is not a level" },
+        { "inf,1\n40,2\n80,3\n", "", "line 1: 'inf' is not a frequency" },
+        { "20,1\n20,2\n80,3\n", "", "line 2: frequencies must increase" },
+        { "40,1\n20,2\n80,3\n", "", "line 2: frequencies must increase" },
+        { "0,1\n20,2\n80,3\n", "", "line 1: frequencies must be above 0 Hz" },
+        { "-5,1\n20,2\n80,3\n", "", "line 1: frequencies must be above 0 Hz" },
+        { "20,1\n40,61\n80,3\n", "", "line 2: level 61 dB is beyond +-60 dB" },
+        { "20\n40\n80\n", "", "line 1: expected at least 2 columns" },
+        { "Hz,dB\n20,1\n40,2\n80,3\n", "raw", "line 1: no column 'raw' (the columns are Hz, dB)" },
+        { "20,1\n40,2\n80,3\n", "raw", "line 1: --column needs a first line of column names" },
+        { "Hz,dB\n20,1\nHz,dB\n80,3\n", "", "line 3: 'Hz' is not a frequency" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto parsed = CurveFile::parse (c.text, c.column);
+        EXPECT_TRUE (parsed.error.contains (c.error)) << c.text << " gave: " << parsed.error;
+        EXPECT_TRUE (parsed.curve.frequencies.empty());
+    }
+
+    const char notText[] = { 'a', '\0', 'b', ',', '1' };
+    EXPECT_EQ (CurveFile::parseData (notText, sizeof (notText)).error, "not a text file");
+    EXPECT_EQ (CurveFile::parseData ("\xff\xfe\x32\x30", 4).error, "not a text file");
+}
+
+TEST (SpectrumMatch, RecoversTheEqualiserBetweenTwoRecordings)
+{
+    // The reference is the source through the equaliser: matching must find its curve again.
+    const auto source = TestSignals::noise (2, 10 * 48000, 7);
+    auto reference = source;
+
+    TarnovaAudioProcessor processor;
+    const Settings applied { { { lowShelf, 150, 0.7f, 5.0f, true },
+                               { peak, 800, 1.5f, -6.0f, true },
+                               { peak, 3000, 2.0f, 4.0f, true },
+                               { peak, 4000, 1.0f, 0.0f, false },
+                               { peak, 10000, 1.0f, 0.0f, false } } };
+
+    for (int band = 0; band < Parameters::numBands; ++band)
+    {
+        const auto& b = applied[(size_t) band];
+        const auto set = [&] (const char* prefix, float value)
+        {
+            auto* p = processor.parameters.getParameter (Parameters::bandId (prefix, band + 1));
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        };
+        set (Parameters::Prefix::type, (float) b.type);
+        set (Parameters::Prefix::freq, b.frequency);
+        set (Parameters::Prefix::q, b.q);
+        set (Parameters::Prefix::gain, b.gainDb);
+        set (Parameters::Prefix::enabled, b.enabled ? 1.0f : 0.0f);
+    }
+
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < reference.getNumSamples(); start += 512)
+    {
+        juce::AudioBuffer<float> block (reference.getArrayOfWritePointers(), 2, start, std::min (512, reference.getNumSamples() - start));
+        processor.processBlock (block, midi);
+    }
+
+    ASSERT_GT (reference.getRMSLevel (0, 0, reference.getNumSamples()), 0.1f);
+    const juce::File folder = juce::File::createTempFile ("tarnova-match-test");
+    ASSERT_TRUE (folder.createDirectory());
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    const auto write = [&] (const juce::File& file, const juce::AudioBuffer<float>& samples)
+    {
+        auto stream = file.createOutputStream();
+        JUCE_BEGIN_IGNORE_DEPRECATION_WARNINGS
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
+        JUCE_END_IGNORE_DEPRECATION_WARNINGS
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    };
+
+    write (folder.getChildFile ("reference.wav"), reference);
+    write (folder.getChildFile ("source.wav"), source);
+    write (folder.getChildFile ("short.wav"), TestSignals::noise (2, 40000));
+    write (folder.getChildFile ("silent.wav"), juce::AudioBuffer<float> (2, 96000));
+    folder.getChildFile ("text.wav").replaceWithText ("not audio");
+
+    const auto outcome = SpectrumMatch::match (folder.getChildFile ("reference.wav"), folder.getChildFile ("source.wav"), {});
+    ASSERT_EQ (outcome.error, "");
+
+    // Between 40 Hz and 16 kHz the smoothed difference follows the equaliser.
+    EqualiserFit::Options options;
+    options.fromHz = 40.0;
+    options.toHz = 16000.0;
+    const auto expected = EqualiserFit::evaluate (applied, outcome.target, options);
+    EXPECT_LT (expected.rmsErrorDb, 0.5);
+
+    const auto fitted = EqualiserFit::fit (outcome.target, options);
+    EXPECT_LE (fitted.rmsErrorDb, expected.rmsErrorDb);
+
+    const std::pair<const char*, const char*> bad[] {
+        { "short.wav", "shorter than one second" },
+        { "silent.wav", "is silent" },
+        { "text.wav", "not a WAV, AIFF or FLAC file" },
+        { "missing.wav", "no such file" },
+    };
+
+    for (const auto& [name, error] : bad)
+    {
+        const auto refused = SpectrumMatch::match (folder.getChildFile ("reference.wav"), folder.getChildFile (name), {});
+        EXPECT_TRUE (refused.error.contains (error)) << name << ": " << refused.error;
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST_F (FitToolTest, AFittedStateRendersTheFittedResponse)
+{
+    const Settings wanted { { { lowShelf, 90, 0.7f, 3.0f, true },
+                              { peak, 400, 2.0f, -4.0f, true },
+                              { peak, 2500, 1.0f, 2.5f, true },
+                              { highShelf, 6000, 0.7f, -3.5f, true },
+                              { lowPass, 18000, 0.7f, 0.0f, true } } };
+    const auto target = targetOf (wanted, 2.0);
+    file ("target.csv").replaceWithText (curveText (target));
+
+    const auto run =
+        runTool (TARNOVA_FIT_PATH, { file ("target.csv").getFullPathName(), "--save-state", file ("fit.state").getFullPathName(), "--plot",
+                                     file ("fit.png").getFullPathName(), "--save-preset", "Fitted", "--preset-format", "vst3",
+                                     "--preset-dir", folder.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (filesInFolder().joinIntoString (" "), "Fitted.vstpreset fit.png fit.state target.csv");
+
+    const auto level = run.output.fromFirstOccurrenceOf ("level ", false, false).trim().getDoubleValue();
+    const auto largest = std::abs (run.output.fromFirstOccurrenceOf ("largest ", false, false).getDoubleValue());
+    EXPECT_LT (largest, 0.5) << run.output;
+
+    // tarnova-render's response of the saved state, plus the level, is the target.
+    juce::StringArray frequencies;
+
+    for (size_t i = 0; i < target.frequencies.size(); i += 8)
+        frequencies.add (juce::String (target.frequencies[i], 2));
+
+    const auto response =
+        runTool (TARNOVA_RENDER_PATH, { "--state", file ("fit.state").getFullPathName(), "--response", frequencies.joinIntoString (",") });
+    ASSERT_EQ (response.exitCode, 0) << response.output;
+
+    juce::StringArray lines;
+    lines.addLines (response.output.trim());
+    ASSERT_EQ (lines.size(), frequencies.size());
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto frequency = frequencies[i].getDoubleValue();
+        const auto rendered = lines[i].fromFirstOccurrenceOf ("Hz ", false, false).getDoubleValue() + level;
+        EXPECT_NEAR (rendered, EqualiserFit::levelAt (target, frequency), largest + 0.05) << frequency << " Hz";
+    }
+
+    // Nothing is replaced without --force.
+    const auto again =
+        runTool (TARNOVA_FIT_PATH, { file ("target.csv").getFullPathName(), "--save-state", file ("fit.state").getFullPathName() });
+    EXPECT_EQ (again.exitCode, 1);
+    EXPECT_TRUE (again.output.contains ("exists (add --force")) << again.output;
+}
+
+TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
+{
+    file ("two-points.csv").replaceWithText ("20,1\n40,2\n");
+    file ("good.csv").replaceWithText ("20,1\n1000,2\n20000,3\n");
+    file ("high.csv").replaceWithText ("30000,1\n40000,2\n50000,3\n");
+
+    const struct
+    {
+        juce::StringArray arguments;
+        int exitCode;
+        const char* error;
+    } cases[] {
+        { { "missing.csv" }, 1, "cannot read the file" },
+        { { "two-points.csv" }, 1, "at least 3 points" },
+        { { "high.csv" }, 1, "the target covers none of 20 to 20000 Hz" },
+        { { "good.csv", "--column", "raw" }, 1, "--column needs a first line" },
+        { { "good.csv", "--measured", "good.csv" }, 2, "give one target" },
+        { { "good.csv", "--bands", "1-3", "--keep", "3" }, 2, "band 3 is both fitted" },
+        { { "good.csv", "--types", "wobble" }, 2, "--types needs" },
+        { { "good.csv", "--from", "5000", "--to", "100" }, 2, "--from must be below --to" },
+        { { "good.csv", "--max-boost", "-1" }, 2, "--max-boost needs" },
+        { { "--goal", "good.csv", "good.csv" }, 2, "--goal goes with --measured" },
+        { { "good.csv", "--keep", "1", "--state", "missing.state" }, 2, "missing.state" },
+        { { "good.csv", "--wobble" }, 2, "unknown option --wobble" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto arguments = c.arguments;
+        arguments.addArray ({ "--save-state", "out.state", "--plot", "out.png" });
+        juce::ChildProcess process;
+        arguments.insert (0, TARNOVA_FIT_PATH);
+
+        const auto previous = juce::File::getCurrentWorkingDirectory();
+        folder.setAsCurrentWorkingDirectory();
+        ASSERT_TRUE (process.start (arguments, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut));
+        const auto output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        previous.setAsCurrentWorkingDirectory();
+
+        EXPECT_EQ ((int) process.getExitCode(), c.exitCode) << arguments.joinIntoString (" ") << "\n" << output;
+        EXPECT_TRUE (output.startsWith ("tarnova-fit: ") && output.contains (c.error) && output.trim().containsChar ('\n') == false)
+            << arguments.joinIntoString (" ") << "\n"
+            << output;
+        EXPECT_EQ (filesInFolder().joinIntoString (" "), "good.csv high.csv two-points.csv");
+    }
+
+    const auto help = runTool (TARNOVA_FIT_PATH, { "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+
+    for (const auto* option :
+         { "--column", "--measured", "--goal", "--match", "--smooth",  "--limit", "--from",       "--to",   "--rate",      "--max-boost",
+           "--types",  "--bands",    "--keep", "--state", "--program", "--set",   "--save-state", "--plot", "--plot-size", "--force" })
+        EXPECT_TRUE (help.output.contains (option)) << option;
+}

@@ -1,0 +1,169 @@
+#include "CurveFile.h"
+
+#include <PluginState.h>
+
+#include <charconv>
+
+namespace CurveFile
+{
+namespace
+{
+    juce::juce_wchar separatorOf (const juce::String& line)
+    {
+        for (const auto candidate : { '\t', ';', ',' })
+            if (line.containsChar (candidate))
+                return candidate;
+
+        return ' ';
+    }
+
+    juce::StringArray split (const juce::String& line, juce::juce_wchar separator)
+    {
+        juce::StringArray fields;
+
+        if (separator == ' ')
+            fields.addTokens (line, " \t", "\"");
+        else
+            fields.addTokens (line, juce::String::charToString (separator), "\"");
+
+        if (separator == ' ')
+            fields.removeEmptyStrings();
+
+        for (auto& field : fields)
+            field = field.trim().unquoted();
+
+        return fields;
+    }
+
+    std::optional<double> numberIn (const juce::String& field)
+    {
+        return Parameters::parseNumber (field);
+    }
+
+    // Also "nan" and "inf": a data line with a bad number is an error, not a header.
+    bool looksNumeric (const juce::String& field)
+    {
+        const auto text = field.toStdString();
+        double value = 0.0;
+        const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), value);
+        return ! text.empty() && end == text.data() + text.size() && error != std::errc::invalid_argument;
+    }
+} // namespace
+
+Parsed parse (const juce::String& text, const juce::String& column)
+{
+    Parsed result;
+    auto& curve = result.curve;
+
+    const auto fail = [&result] (int lineNumber, const juce::String& message)
+    {
+        result.curve = {};
+        result.error = (lineNumber > 0 ? "line " + juce::String (lineNumber) + ": " : juce::String()) + message;
+        return result;
+    };
+
+    juce::StringArray lines;
+    lines.addLines (text);
+
+    juce::StringArray header;
+    auto separator = juce::juce_wchar (0);
+    auto levelColumn = 1;
+    auto sawData = false;
+
+    for (int index = 0; index < lines.size(); ++index)
+    {
+        const auto lineNumber = index + 1;
+        const auto line = lines[index].trim();
+
+        if (line.isEmpty() || line.startsWithChar ('#') || line.startsWithChar ('*'))
+            continue;
+
+        if (separator == 0)
+            separator = separatorOf (line);
+
+        const auto fields = split (line, separator);
+
+        if (! sawData && header.isEmpty() && ! looksNumeric (fields[0]))
+        {
+            header = fields;
+
+            if (column.isNotEmpty())
+            {
+                levelColumn = -1;
+
+                for (int i = 1; i < header.size(); ++i)
+                    if (header[i].equalsIgnoreCase (column.trim()))
+                        levelColumn = i;
+
+                if (levelColumn < 0)
+                    return fail (lineNumber, "no column '" + column + "' (the columns are " + header.joinIntoString (", ") + ")");
+            }
+
+            continue;
+        }
+
+        if (column.isNotEmpty() && header.isEmpty())
+            return fail (lineNumber, "--column needs a first line of column names");
+
+        sawData = true;
+
+        if (fields.size() <= levelColumn)
+            return fail (lineNumber, "expected at least " + juce::String (levelColumn + 1) + " columns");
+
+        const auto frequency = numberIn (fields[0]);
+        const auto level = numberIn (fields[levelColumn]);
+
+        if (! frequency.has_value())
+            return fail (lineNumber, "'" + fields[0] + "' is not a frequency");
+
+        if (! level.has_value())
+            return fail (lineNumber, "'" + fields[levelColumn] + "' is not a level in dB");
+
+        if (*frequency <= 0.0)
+            return fail (lineNumber, "frequencies must be above 0 Hz");
+
+        if (std::abs (*level) > largestLevelDb)
+            return fail (lineNumber, "level " + fields[levelColumn] + " dB is beyond +-60 dB");
+
+        if (! curve.frequencies.empty() && *frequency <= curve.frequencies.back())
+            return fail (lineNumber,
+                         "frequencies must increase (" + fields[0] + " Hz follows " + juce::String (curve.frequencies.back()) + " Hz)");
+
+        curve.frequencies.push_back (*frequency);
+        curve.levelsDb.push_back (*level);
+    }
+
+    if (curve.frequencies.size() < 3)
+        return fail (0, "a curve needs at least 3 points, found " + juce::String ((int) curve.frequencies.size()));
+
+    return result;
+}
+
+Parsed parseData (const void* data, size_t size, const juce::String& column)
+{
+    const auto* text = static_cast<const char*> (data);
+
+    // JUCE's own check lets some malformed sequences through, and its string functions then read
+    // past the end of them.
+    if (size > (size_t) std::numeric_limits<int>::max() || ! PluginState::isWellFormedUtf8 (text, size)
+        || std::find (text, text + size, '\0') != text + size)
+        return { {}, "not a text file" };
+
+    return parse (juce::String::fromUTF8 (text, (int) size), column);
+}
+
+Parsed read (const juce::File& file, const juce::String& column)
+{
+    juce::MemoryBlock data;
+
+    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+        return { {}, file.getFullPathName() + ": cannot read the file" };
+
+    auto result = parseData (data.getData(), data.getSize(), column);
+
+    if (result.error.isNotEmpty())
+        result.error = file.getFullPathName() + ": " + result.error;
+
+    return result;
+}
+} // namespace CurveFile

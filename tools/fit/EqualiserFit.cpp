@@ -1,0 +1,794 @@
+#include "EqualiserFit.h"
+
+#include <BandDesign.h>
+
+#include <nlopt.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace EqualiserFit
+{
+namespace
+{
+    constexpr int numTypes = 5;
+
+    bool hasGain (int type)
+    {
+        const auto bandType = static_cast<BandType> (type);
+        return bandType == BandType::LowShelf || bandType == BandType::Peak || bandType == BandType::HighShelf;
+    }
+
+    // The optimiser works on values scaled to 0..1 per parameter: log frequency over the band's range,
+    // log Q, and gain. Equal steps then matter about equally to the response.
+    struct Scales
+    {
+        explicit Scales (int bandIndex)
+            : frequency (Parameters::frequencyRange (bandIndex))
+            , q (Parameters::qRange())
+            , gain (Parameters::gainRange())
+        {
+        }
+
+        float frequencyAt (double u) const
+        {
+            return (float) (frequency.start * std::pow ((double) frequency.end / frequency.start, juce::jlimit (0.0, 1.0, u)));
+        }
+
+        double uOfFrequency (float f) const
+        {
+            return std::log ((double) f / frequency.start) / std::log ((double) frequency.end / frequency.start);
+        }
+
+        float qAt (double u) const { return (float) (q.start * std::pow ((double) q.end / q.start, juce::jlimit (0.0, 1.0, u))); }
+        double uOfQ (float value) const { return std::log ((double) value / q.start) / std::log ((double) q.end / q.start); }
+        float gainAt (double u) const { return (float) (gain.start + (gain.end - gain.start) * juce::jlimit (0.0, 1.0, u)); }
+        double uOfGain (float value) const { return ((double) value - gain.start) / (gain.end - gain.start); }
+
+        juce::NormalisableRange<float> frequency, q, gain;
+    };
+
+    std::vector<FrequencyTerms> termsFor (const std::vector<double>& frequencies, double sampleRate)
+    {
+        std::vector<FrequencyTerms> terms;
+        terms.reserve (frequencies.size());
+
+        for (const auto frequency : frequencies)
+            terms.emplace_back ((float) frequency, sampleRate);
+
+        return terms;
+    }
+
+    std::vector<double> logGrid (double from, double to, int pointsPerOctave)
+    {
+        const auto octaves = std::log2 (to / from);
+        const auto steps = std::max (1, (int) std::ceil (octaves * pointsPerOctave - 1.0e-9));
+        std::vector<double> grid;
+
+        for (int i = 0; i <= steps; ++i)
+            grid.push_back (from * std::exp2 (octaves * i / steps));
+
+        return grid;
+    }
+
+    void addLevels (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& levels)
+    {
+        if (! band.enabled)
+            return;
+
+        const auto section = normalise (designBand (band.type, band.frequency, band.q, band.gainDb, sampleRate));
+
+        for (size_t i = 0; i < terms.size(); ++i)
+            levels[i] += bandLevelDb (section, terms[i]);
+    }
+
+    // Mean square of the difference once the best constant level is taken out.
+    double meanSquareAboutMean (const std::vector<double>& difference)
+    {
+        const auto n = (double) difference.size();
+        const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / n;
+        auto sum = 0.0;
+
+        for (const auto d : difference)
+            sum += (d - mean) * (d - mean);
+
+        return sum / n;
+    }
+
+    /** The error measure of a set of bands against the target, with the bands not in play summed in
+        once, so that each evaluation designs only the bands being fitted.
+    */
+    class Problem
+    {
+    public:
+        Problem (const Target& target, const Options& opts)
+            : options (opts)
+        {
+            grid = errorGrid (target, options);
+            gridTerms = termsFor (grid, options.sampleRate);
+
+            for (const auto frequency : grid)
+                targetDb.push_back (levelAt (target, frequency));
+
+            if (std::isfinite (options.maxBoostDb))
+            {
+                // The boost limit holds over the whole audible range, also where the target is silent.
+                limitTerms = termsFor (logGrid (std::min (20.0, options.fromHz), std::max (20000.0, options.toHz), 24), options.sampleRate);
+            }
+
+            difference.resize (grid.size());
+            limitLevels.resize (limitTerms.size());
+        }
+
+        /** Sets the bands that stay put while others are fitted. */
+        void setBackground (const Settings& settings, const std::vector<int>& movingBands)
+        {
+            background.assign (grid.size(), 0.0);
+            limitBackground.assign (limitTerms.size(), 0.0);
+
+            for (int band = 0; band < Parameters::numBands; ++band)
+            {
+                if (std::find (movingBands.begin(), movingBands.end(), band) != movingBands.end())
+                    continue;
+
+                addLevels (settings[(size_t) band], gridTerms, options.sampleRate, background);
+                addLevels (settings[(size_t) band], limitTerms, options.sampleRate, limitBackground);
+            }
+        }
+
+        /** The cost of the moving bands as given, with the background as set. */
+        double cost (const Settings& settings, const std::vector<int>& movingBands)
+        {
+            ++evaluations;
+
+            for (size_t i = 0; i < grid.size(); ++i)
+                difference[i] = targetDb[i] - background[i];
+
+            std::vector<double> moving (grid.size(), 0.0);
+
+            for (const auto band : movingBands)
+                addLevels (settings[(size_t) band], gridTerms, options.sampleRate, moving);
+
+            for (size_t i = 0; i < grid.size(); ++i)
+                difference[i] -= moving[i];
+
+            return meanSquareAboutMean (difference) + boostPenalty (settings, movingBands);
+        }
+
+        double totalCost (const Settings& settings)
+        {
+            setBackground (settings, allBands());
+            return cost (settings, allBands());
+        }
+
+        static std::vector<int> allBands()
+        {
+            std::vector<int> bands (Parameters::numBands);
+            std::iota (bands.begin(), bands.end(), 0);
+            return bands;
+        }
+
+        const Options& options;
+        std::vector<double> grid, targetDb;
+        std::vector<FrequencyTerms> gridTerms, limitTerms;
+        long evaluations = 0;
+
+    private:
+        double boostPenalty (const Settings& settings, const std::vector<int>& movingBands)
+        {
+            if (limitTerms.empty())
+                return 0.0;
+
+            limitLevels = limitBackground;
+
+            for (const auto band : movingBands)
+                addLevels (settings[(size_t) band], limitTerms, options.sampleRate, limitLevels);
+
+            // Steep enough that the fit never trades a visible overshoot for a smaller error.
+            constexpr auto weight = 1000.0;
+            auto penalty = 0.0;
+
+            for (const auto level : limitLevels)
+                if (level > options.maxBoostDb)
+                    penalty += weight * (level - options.maxBoostDb) * (level - options.maxBoostDb);
+
+            return penalty / (double) limitLevels.size();
+        }
+
+        std::vector<double> background, limitBackground, difference, limitLevels;
+    };
+
+    double highestGain (const Options& options)
+    {
+        return std::min ((double) Parameters::gainRange().end, options.maxBoostDb);
+    }
+
+    /** Joint local refinement of some bands with their types fixed, from their current values. */
+    double refine (Problem& problem, Settings& settings, const std::vector<int>& bands, int maxEvaluations)
+    {
+        problem.setBackground (settings, bands);
+
+        std::vector<double> x, lower, upper;
+
+        for (const auto band : bands)
+        {
+            const Scales scales (band);
+            const auto& b = settings[(size_t) band];
+            x.push_back (scales.uOfFrequency (b.frequency));
+            x.push_back (scales.uOfQ (b.q));
+            lower.insert (lower.end(), { 0.0, 0.0 });
+            upper.insert (upper.end(), { 1.0, 1.0 });
+
+            if (hasGain (b.type))
+            {
+                const auto top = scales.uOfGain ((float) highestGain (problem.options));
+                x.push_back (std::min (scales.uOfGain (b.gainDb), top));
+                lower.push_back (0.0);
+                upper.push_back (top);
+            }
+        }
+
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = juce::jlimit (lower[i], upper[i], x[i]);
+
+        struct Context
+        {
+            Problem& problem;
+            Settings trial;
+            const std::vector<int>& bands;
+            double best = std::numeric_limits<double>::max();
+            Settings bestSettings;
+        } context { problem, settings, bands, std::numeric_limits<double>::max(), settings };
+
+        const auto objective = [] (const std::vector<double>& values, std::vector<double>&, void* data) -> double
+        {
+            auto& c = *static_cast<Context*> (data);
+            size_t i = 0;
+
+            for (const auto band : c.bands)
+            {
+                const Scales scales (band);
+                auto& b = c.trial[(size_t) band];
+                b.frequency = scales.frequencyAt (values[i++]);
+                b.q = scales.qAt (values[i++]);
+
+                if (hasGain (b.type))
+                    b.gainDb = scales.gainAt (values[i++]);
+            }
+
+            const auto value = c.problem.cost (c.trial, c.bands);
+
+            if (value < c.best)
+            {
+                c.best = value;
+                c.bestSettings = c.trial;
+            }
+
+            return value;
+        };
+
+        nlopt::opt optimiser (nlopt::LN_BOBYQA, (unsigned) x.size());
+        optimiser.set_lower_bounds (lower);
+        optimiser.set_upper_bounds (upper);
+        optimiser.set_min_objective (+objective, &context);
+        optimiser.set_xtol_abs (1.0e-7);
+        optimiser.set_ftol_abs (1.0e-12);
+        optimiser.set_maxeval (maxEvaluations);
+        optimiser.set_initial_step (0.05);
+
+        double value = 0.0;
+
+        try
+        {
+            optimiser.optimize (x, value);
+        }
+        catch (const std::exception&)
+        {
+            // A round-off stop still leaves the best point seen, which is all we use.
+        }
+
+        if (context.best < std::numeric_limits<double>::max())
+            settings = context.bestSettings;
+
+        return context.best;
+    }
+
+    /** The mean of the residual above and below a frequency within the grid, for a shelf's first guess. */
+    struct Guess
+    {
+        double u, gain;
+    };
+
+    std::vector<Guess> startingGuesses (const Problem& problem, const std::vector<double>& residual, int band, int type)
+    {
+        const Scales scales (band);
+        const auto mean = std::accumulate (residual.begin(), residual.end(), 0.0) / (double) residual.size();
+        std::vector<Guess> guesses;
+
+        const auto sideMeans = [&] (double frequency)
+        {
+            auto below = 0.0, above = 0.0;
+            int numBelow = 0, numAbove = 0;
+
+            for (size_t i = 0; i < residual.size(); ++i)
+            {
+                if (problem.grid[i] < frequency)
+                {
+                    below += residual[i];
+                    ++numBelow;
+                }
+                else
+                {
+                    above += residual[i];
+                    ++numAbove;
+                }
+            }
+
+            return std::pair { numBelow > 0 ? below / numBelow : mean, numAbove > 0 ? above / numAbove : mean };
+        };
+
+        if (static_cast<BandType> (type) == BandType::Peak)
+        {
+            // The largest deviation the band can reach, then the middle of its range.
+            auto bestIndex = -1;
+
+            for (size_t i = 0; i < residual.size(); ++i)
+            {
+                const auto f = problem.grid[i];
+
+                if (f >= scales.frequency.start && f <= scales.frequency.end
+                    && (bestIndex < 0 || std::abs (residual[i] - mean) > std::abs (residual[(size_t) bestIndex] - mean)))
+                    bestIndex = (int) i;
+            }
+
+            if (bestIndex >= 0)
+                guesses.push_back ({ scales.uOfFrequency ((float) problem.grid[(size_t) bestIndex]), residual[(size_t) bestIndex] - mean });
+        }
+
+        for (const auto u : { 0.2, 0.5, 0.8 })
+        {
+            const auto [below, above] = sideMeans (scales.frequencyAt (u));
+            const auto shelfGain = static_cast<BandType> (type) == BandType::LowShelf ? below - above : above - below;
+            guesses.push_back ({ u, static_cast<BandType> (type) == BandType::Peak ? 0.0 : shelfGain });
+        }
+
+        return guesses;
+    }
+
+    /** The best single band of any allowed type in any of the free slots on what the others leave. */
+    struct Candidate
+    {
+        double cost = std::numeric_limits<double>::max();
+        int band = -1;
+        Band settings;
+    };
+
+    Candidate bestSingleBand (Problem& problem, const Settings& settings, const std::vector<int>& slots)
+    {
+        Candidate best;
+
+        for (const auto band : slots)
+        {
+            auto trial = settings;
+            trial[(size_t) band].enabled = false;
+            problem.setBackground (trial, {});
+            std::vector<double> residual (problem.grid.size());
+
+            // What the others leave: the target less the bands in place.
+            {
+                std::vector<double> levels (problem.grid.size(), 0.0);
+
+                for (int other = 0; other < Parameters::numBands; ++other)
+                    addLevels (trial[(size_t) other], problem.gridTerms, problem.options.sampleRate, levels);
+
+                for (size_t i = 0; i < residual.size(); ++i)
+                    residual[i] = problem.targetDb[i] - levels[i];
+            }
+
+            for (int type = 0; type < numTypes; ++type)
+            {
+                if (! problem.options.allowedTypes[(size_t) type])
+                    continue;
+
+                for (const auto& guess : startingGuesses (problem, residual, band, type))
+                {
+                    const Scales scales (band);
+                    auto& b = trial[(size_t) band];
+                    b.type = type;
+                    b.enabled = true;
+                    b.frequency = scales.frequencyAt (guess.u);
+                    b.q = 0.707f;
+                    b.gainDb = hasGain (type) ? (float) juce::jlimit (-24.0, highestGain (problem.options), guess.gain) : 0.0f;
+
+                    const auto cost = refine (problem, trial, { band }, 300);
+
+                    if (cost < best.cost)
+                        best = { cost, band, trial[(size_t) band] };
+                }
+            }
+        }
+
+        return best;
+    }
+
+    std::vector<int> bandsWithRole (const Options& options, BandRole role)
+    {
+        std::vector<int> bands;
+
+        for (int band = 0; band < Parameters::numBands; ++band)
+            if (options.roles[(size_t) band] == role)
+                bands.push_back (band);
+
+        return bands;
+    }
+
+    std::vector<int> enabledOf (const Settings& settings, const std::vector<int>& bands)
+    {
+        std::vector<int> enabled;
+
+        for (const auto band : bands)
+            if (settings[(size_t) band].enabled)
+                enabled.push_back (band);
+
+        return enabled;
+    }
+
+    /** Greedy start: the band that helps most is added, then all are refined together, until no band
+        helps or all are in use.
+    */
+    Settings greedy (Problem& problem, Settings settings, const std::vector<int>& freeBands)
+    {
+        auto current = problem.totalCost (settings);
+
+        for (size_t added = 0; added < freeBands.size(); ++added)
+        {
+            std::vector<int> unused;
+
+            for (const auto band : freeBands)
+                if (! settings[(size_t) band].enabled)
+                    unused.push_back (band);
+
+            const auto candidate = bestSingleBand (problem, settings, unused);
+
+            if (candidate.band < 0 || candidate.cost >= current * (1.0 - 1.0e-6))
+                break;
+
+            settings[(size_t) candidate.band] = candidate.settings;
+            current = refine (problem, settings, enabledOf (settings, freeBands), 2000);
+        }
+
+        return settings;
+    }
+
+    /** Each band in turn is taken out and the best single band put back in any free slot, then all
+        are refined together; kept when better. Escapes the local minima the greedy order leads into.
+    */
+    Settings exchange (Problem& problem, Settings settings, const std::vector<int>& freeBands)
+    {
+        auto current = problem.totalCost (settings);
+
+        for (const auto band : enabledOf (settings, freeBands))
+        {
+            auto trial = settings;
+            trial[(size_t) band].enabled = false;
+
+            std::vector<int> slots;
+
+            for (const auto slot : freeBands)
+                if (! trial[(size_t) slot].enabled)
+                    slots.push_back (slot);
+
+            const auto candidate = bestSingleBand (problem, trial, slots);
+
+            if (candidate.band < 0)
+                continue;
+
+            trial[(size_t) candidate.band] = candidate.settings;
+            const auto cost = refine (problem, trial, enabledOf (trial, freeBands), 2000);
+
+            if (cost < current * (1.0 - 1.0e-9))
+            {
+                settings = trial;
+                current = cost;
+            }
+        }
+
+        return settings;
+    }
+
+    /** Starts from common shapes, all bands at once: shelves or passes at the ends, peaks between,
+        spread over the range and raised to the target there. Each is refined jointly; the greedy
+        start misses what only the bands together can do.
+    */
+    Settings bestTemplate (Problem& problem, const Settings& initial, const std::vector<int>& freeBands, double& bestCost)
+    {
+        constexpr int hp = 0, ls = 1, pk = 2, hs = 3, lp = 4;
+        static constexpr std::array<std::array<int, 5>, 10> templates { {
+            { ls, pk, pk, pk, hs },
+            { pk, pk, pk, pk, pk },
+            { pk, pk, pk, pk, lp },
+            { hp, pk, pk, pk, pk },
+            { ls, pk, pk, pk, pk },
+            { hp, ls, pk, pk, hs },
+            { hp, pk, pk, pk, lp },
+            { ls, pk, pk, pk, lp },
+            { hp, pk, pk, pk, hs },
+            { ls, pk, pk, hs, lp },
+        } };
+        static constexpr std::array<float, 5> frequencies { 60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f };
+
+        const auto mean = std::accumulate (problem.targetDb.begin(), problem.targetDb.end(), 0.0) / (double) problem.targetDb.size();
+        Settings best = initial;
+        bestCost = std::numeric_limits<double>::max();
+
+        for (const auto& types : templates)
+        {
+            auto settings = initial;
+            auto usable = true;
+
+            for (const auto band : freeBands)
+            {
+                const auto type = types[(size_t) band];
+                usable = usable && problem.options.allowedTypes[(size_t) type];
+                const auto frequency = Parameters::frequencyRange (band).snapToLegalValue (frequencies[(size_t) band]);
+                const auto gain = juce::jlimit (-12.0, std::min (12.0, highestGain (problem.options)),
+                                                levelAt ({ problem.grid, problem.targetDb }, frequency) - mean);
+                settings[(size_t) band] = { type, frequency, type == pk ? 1.0f : 0.71f, hasGain (type) ? (float) gain : 0.0f, true };
+            }
+
+            if (! usable)
+                continue;
+
+            const auto cost = refine (problem, settings, freeBands, 3000);
+
+            if (cost < bestCost)
+            {
+                bestCost = cost;
+                best = settings;
+            }
+        }
+
+        return best;
+    }
+
+    /** One band's type changed at a time, its values kept, then all refined together; kept when better. */
+    Settings exchangeTypes (Problem& problem, Settings settings, const std::vector<int>& freeBands)
+    {
+        auto current = problem.totalCost (settings);
+
+        for (const auto band : enabledOf (settings, freeBands))
+        {
+            const auto original = settings[(size_t) band].type;
+
+            for (int type = 0; type < numTypes; ++type)
+            {
+                if (type == original || ! problem.options.allowedTypes[(size_t) type])
+                    continue;
+
+                auto trial = settings;
+                trial[(size_t) band].type = type;
+                const auto cost = refine (problem, trial, enabledOf (trial, freeBands), 1000);
+
+                if (cost < current * (1.0 - 1.0e-9))
+                {
+                    settings = trial;
+                    current = cost;
+                }
+            }
+        }
+
+        return settings;
+    }
+
+    /** Settles the rounded values: each value a step up or down while that lowers the error. */
+    Settings polishSteps (Problem& problem, Settings settings, const std::vector<int>& freeBands)
+    {
+        auto current = problem.totalCost (settings);
+        const auto topGain = (float) highestGain (problem.options);
+
+        for (int pass = 0; pass < 20; ++pass)
+        {
+            auto improved = false;
+
+            for (const auto band : enabledOf (settings, freeBands))
+            {
+                const Scales scales (band);
+                const std::array<std::pair<float Band::*, const juce::NormalisableRange<float>*>, 3> values {
+                    { { &Band::frequency, &scales.frequency }, { &Band::q, &scales.q }, { &Band::gainDb, &scales.gain } }
+                };
+
+                for (const auto& [member, range] : values)
+                {
+                    if (member == &Band::gainDb && ! hasGain (settings[(size_t) band].type))
+                        continue;
+
+                    for (const auto direction : { 1.0f, -1.0f })
+                    {
+                        auto trial = settings;
+                        auto& value = trial[(size_t) band].*member;
+                        value = range->snapToLegalValue (value + direction * range->interval);
+
+                        if (member == &Band::gainDb && value > topGain)
+                            continue;
+
+                        const auto cost = problem.totalCost (trial);
+
+                        if (cost < current)
+                        {
+                            settings = trial;
+                            current = cost;
+                            improved = true;
+                        }
+                    }
+                }
+            }
+
+            if (! improved)
+                break;
+        }
+
+        return settings;
+    }
+
+    /** Bands that do not help are switched off. */
+    Settings dropUselessBands (Problem& problem, Settings settings, const std::vector<int>& freeBands)
+    {
+        auto current = problem.totalCost (settings);
+
+        for (const auto band : enabledOf (settings, freeBands))
+        {
+            auto trial = settings;
+            trial[(size_t) band].enabled = false;
+            const auto cost = problem.totalCost (trial);
+
+            if (cost <= current)
+            {
+                settings = trial;
+                current = cost;
+            }
+        }
+
+        return settings;
+    }
+
+    Settings finish (Problem& problem, const Settings& settings, const std::vector<int>& freeBands)
+    {
+        auto rounded = roundToSteps (settings);
+
+        for (const auto band : freeBands)
+            if (! hasGain (rounded[(size_t) band].type))
+                rounded[(size_t) band].gainDb = 0.0f;
+
+        return dropUselessBands (problem, polishSteps (problem, rounded, freeBands), freeBands);
+    }
+} // namespace
+
+double levelAt (const Target& target, double frequency)
+{
+    const auto& f = target.frequencies;
+    const auto upper = std::upper_bound (f.begin(), f.end(), frequency);
+
+    if (upper == f.begin())
+        return target.levelsDb.front();
+
+    if (upper == f.end())
+        return target.levelsDb.back();
+
+    const auto i = (size_t) (upper - f.begin());
+    const auto position = std::log (frequency / f[i - 1]) / std::log (f[i] / f[i - 1]);
+    return target.levelsDb[i - 1] + position * (target.levelsDb[i] - target.levelsDb[i - 1]);
+}
+
+std::vector<double> errorGrid (const Target& target, const Options& options)
+{
+    if (target.frequencies.size() < 2)
+        return {};
+
+    const auto from = std::max (options.fromHz, target.frequencies.front());
+    const auto to = std::min (options.toHz, target.frequencies.back());
+
+    if (! (to > from))
+        return {};
+
+    return logGrid (from, to, options.pointsPerOctave);
+}
+
+Settings roundToSteps (const Settings& settings)
+{
+    auto rounded = settings;
+
+    for (int band = 0; band < Parameters::numBands; ++band)
+    {
+        auto& b = rounded[(size_t) band];
+        b.type = juce::jlimit (0, numTypes - 1, b.type);
+        b.frequency = Parameters::frequencyRange (band).snapToLegalValue (b.frequency);
+        b.q = Parameters::qRange().snapToLegalValue (b.q);
+        b.gainDb = Parameters::gainRange().snapToLegalValue (b.gainDb);
+    }
+
+    return rounded;
+}
+
+Result evaluate (const Settings& settings, const Target& target, const Options& options)
+{
+    Result result;
+    result.settings = settings;
+    result.gridFrequencies = errorGrid (target, options);
+
+    const auto terms = termsFor (result.gridFrequencies, options.sampleRate);
+    std::vector<double> response (terms.size(), 0.0);
+
+    for (const auto& band : settings)
+        addLevels (band, terms, options.sampleRate, response);
+
+    for (const auto frequency : result.gridFrequencies)
+        result.targetDb.push_back (levelAt (target, frequency));
+
+    const auto n = (double) response.size();
+    auto level = 0.0;
+
+    for (size_t i = 0; i < response.size(); ++i)
+        level += (result.targetDb[i] - response[i]) / n;
+
+    result.levelDb = level;
+    result.maxErrorFrequency = result.gridFrequencies.empty() ? 0.0 : result.gridFrequencies.front();
+    auto sum = 0.0;
+
+    for (size_t i = 0; i < response.size(); ++i)
+    {
+        result.fittedDb.push_back (response[i] + level);
+        const auto error = result.fittedDb[i] - result.targetDb[i];
+        sum += error * error;
+
+        if (std::abs (error) > std::abs (result.maxErrorDb))
+        {
+            result.maxErrorDb = error;
+            result.maxErrorFrequency = result.gridFrequencies[i];
+        }
+    }
+
+    result.rmsErrorDb = std::sqrt (sum / n);
+    return result;
+}
+
+Result fit (const Target& target, const Options& options)
+{
+    Problem problem (target, options);
+    jassert (! problem.grid.empty());
+
+    const auto freeBands = bandsWithRole (options, BandRole::fit);
+    auto settings = options.start;
+
+    for (int band = 0; band < Parameters::numBands; ++band)
+        if (options.roles[(size_t) band] != BandRole::keep)
+            settings[(size_t) band].enabled = false;
+
+    settings = greedy (problem, settings, freeBands);
+    auto cost = problem.totalCost (settings);
+
+    if (! freeBands.empty())
+    {
+        auto templateCost = 0.0;
+        const auto fromTemplate = bestTemplate (problem, settings, freeBands, templateCost);
+
+        if (templateCost < cost)
+            settings = fromTemplate;
+    }
+
+    settings = exchange (problem, settings, freeBands);
+    settings = exchangeTypes (problem, settings, freeBands);
+    settings = finish (problem, settings, freeBands);
+
+    return evaluate (settings, target, options);
+}
+
+Result refineFrom (const Settings& start, const Target& target, const Options& options)
+{
+    Problem problem (target, options);
+    const auto freeBands = bandsWithRole (options, BandRole::fit);
+    auto settings = start;
+    refine (problem, settings, enabledOf (settings, freeBands), 4000);
+    return evaluate (finish (problem, settings, freeBands), target, options);
+}
+} // namespace EqualiserFit

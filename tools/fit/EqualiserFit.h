@@ -1,0 +1,84 @@
+#pragma once
+
+#include <Parameters.h>
+
+#include <array>
+#include <vector>
+
+/** Fits the equaliser's five bands to a target response, with the band designs and the level
+    evaluation the audio path and the display use, so that what is fitted is what is heard.
+*/
+namespace EqualiserFit
+{
+/** One band as its parameters hold it, in plain units. */
+struct Band
+{
+    int type = 2;
+    float frequency = 1000.0f, q = 1.0f, gainDb = 0.0f;
+    bool enabled = false;
+
+    bool operator== (const Band&) const = default;
+};
+
+using Settings = std::array<Band, Parameters::numBands>;
+
+/** What a band may do in the fit. */
+enum class BandRole
+{
+    fit, // any allowed type and value, or off
+    keep, // stays as given
+    off, // switched off
+};
+
+/** A target response in dB at frequencies in Hz, increasing. */
+struct Target
+{
+    std::vector<double> frequencies, levelsDb;
+};
+
+struct Options
+{
+    double sampleRate = 48000.0;
+    double fromHz = 20.0, toHz = 20000.0;
+    /** Upper limit on every band's gain and on the fitted curve, in dB; none when not finite. */
+    double maxBoostDb = std::numeric_limits<double>::infinity();
+    /** The band types the fit may choose, in BandType order. */
+    std::array<bool, 5> allowedTypes { true, true, true, true, true };
+    std::array<BandRole, Parameters::numBands> roles { BandRole::fit, BandRole::fit, BandRole::fit, BandRole::fit, BandRole::fit };
+    /** The bands as they start: those kept stay so. */
+    Settings start {};
+    /** Points per octave of the error grid. */
+    int pointsPerOctave = 24;
+};
+
+struct Result
+{
+    Settings settings {};
+    /** Add this to the equaliser's response to follow the target: the track's fader. */
+    double levelDb = 0.0;
+    double rmsErrorDb = 0.0, maxErrorDb = 0.0, maxErrorFrequency = 0.0;
+    /** The grid the error is measured on, the target there and the fitted curve (level included). */
+    std::vector<double> gridFrequencies, targetDb, fittedDb;
+};
+
+/** The log-spaced grid between the options' limits that the target covers; empty when it covers none. */
+std::vector<double> errorGrid (const Target&, const Options&);
+
+/** The target's level at a frequency within it, interpolated linearly over log frequency. */
+double levelAt (const Target&, double frequency);
+
+/** The best settings found, rounded to the parameters' steps; the errors are those after rounding.
+    Deterministic: the same input gives the same result, bit for bit. The target must cover part of
+    the options' range (see errorGrid).
+*/
+Result fit (const Target&, const Options&);
+
+/** A local fit from the given settings, types kept: one start of a multi-start search. */
+Result refineFrom (const Settings& start, const Target&, const Options&);
+
+/** The error of given settings against the target, with the best level; no fitting. */
+Result evaluate (const Settings&, const Target&, const Options&);
+
+/** Settings within the parameters' ranges and on their steps. */
+Settings roundToSteps (const Settings&);
+} // namespace EqualiserFit
