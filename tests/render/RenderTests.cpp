@@ -251,10 +251,10 @@ TEST_F (RenderTest, ParallelBatchMatchesASerialOneByteForByte)
     write (file ("again/1.wav"), noise (2, 3000, 99), 16);
     inputs.add (file ("again/1.wav").getFullPathName());
 
-    const auto renderInto = [&] (const juce::String& folder, const juce::String& jobs)
+    const auto renderInto = [&] (const juce::String& outputFolder, const juce::String& jobs)
     {
         auto arguments = inputs;
-        arguments.addArray ({ "--program", "Bright Air", "--force", "--jobs", jobs, "-o", file (folder).getFullPathName() });
+        arguments.addArray ({ "--program", "Bright Air", "--force", "--jobs", jobs, "-o", file (outputFolder).getFullPathName() });
         return render (arguments);
     };
 
