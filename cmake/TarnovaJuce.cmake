@@ -9,7 +9,7 @@ endif()
 
 set (JUCE_DIR "${JUCE_DIR}" CACHE PATH "A JUCE 8 source tree to build against (empty: find one)")
 
-set (tarnovaDebianJuce "${CMAKE_CURRENT_LIST_DIR}/../third_party/juce")
+get_filename_component (tarnovaDebianJuce "${CMAKE_CURRENT_LIST_DIR}/../third_party/juce" ABSOLUTE)
 
 if (JUCE_DIR)
     add_subdirectory ("${JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
