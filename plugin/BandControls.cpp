@@ -1,5 +1,8 @@
 #include "BandControls.h"
 
+#include "Parameters.h"
+#include "ValueText.h"
+
 namespace
 {
 constexpr int captionHeight = 16;
@@ -13,25 +16,6 @@ void placeKnobGroup (juce::Rectangle<int> area, juce::Label& caption, juce::Slid
     caption.setBounds (area.removeFromTop (captionHeight));
     knob.setBounds (area.removeFromTop (knobHeight).reduced (5, 0));
     readOut.setBounds (area.removeFromTop (readOutHeight));
-}
-
-juce::String frequencyText (float hertz)
-{
-    if (hertz >= 1000.0f)
-        return juce::String (hertz / 1000.0f, 1) + "kHz";
-
-    return juce::String ((int) hertz) + "Hz";
-}
-
-juce::String qText (double q)
-{
-    return juce::String (q, 2);
-}
-
-juce::String gainText (float decibels)
-{
-    // A negative value brings its own sign.
-    return (decibels > 0.0f ? "+" : "") + juce::String (decibels, 1) + "dB";
 }
 } // namespace
 
@@ -56,11 +40,58 @@ void BandControls::setBounds (juce::Rectangle<int> strip)
 
 void BandControls::showValuesInReadOuts()
 {
-    freqSlider.onValueChange = [this] { freqValue.setText (frequencyText ((float) freqSlider.getValue()), juce::dontSendNotification); };
-    qSlider.onValueChange = [this] { qValue.setText (qText (qSlider.getValue()), juce::dontSendNotification); };
-    gainSlider.onValueChange = [this] { gainValue.setText (gainText ((float) gainSlider.getValue()), juce::dontSendNotification); };
+    freqSlider.onValueChange = [this]
+    { freqValue.setText (ValueText::frequency ((float) freqSlider.getValue()).shown(), juce::dontSendNotification); };
+    qSlider.onValueChange = [this] { qValue.setText (ValueText::q (qSlider.getValue()).shown(), juce::dontSendNotification); };
+    gainSlider.onValueChange = [this]
+    { gainValue.setText (ValueText::gain ((float) gainSlider.getValue()).shown(), juce::dontSendNotification); };
 
     freqSlider.onValueChange();
     qSlider.onValueChange();
     gainSlider.onValueChange();
+}
+
+void BandControls::makeAccessible (juce::AudioProcessorValueTreeState& state, int bandNumber, int firstFocusOrder)
+{
+    using namespace Parameters;
+
+    const std::pair<juce::Component*, const char*> titled[] {
+        { &enableButton, Prefix::enabled }, { &typeBox, Prefix::type }, { &freqSlider, Prefix::freq }, { &qSlider, Prefix::q },
+        { &gainSlider, Prefix::gain },
+    };
+
+    for (const auto& [control, prefix] : titled)
+        control->setTitle (state.getParameter (bandId (prefix, bandNumber))->getName (64));
+
+    // The selector shows short names; the description spells them out, "HP: High Pass, ...".
+    juce::StringArray typeNames;
+
+    for (int index = 0; index < typeBox.getNumItems(); ++index)
+    {
+        const auto shortName = typeBox.getItemText (index), fullName = typeChoices()[index];
+        typeNames.add (shortName == fullName ? fullName : shortName + ": " + fullName);
+    }
+
+    typeBox.setDescription (typeNames.joinIntoString (", "));
+
+    const auto speak = [] (Knob& knob, auto format, auto read)
+    {
+        knob.textFromValueFunction = [format] (double value) { return format (value).spoken(); };
+        // A text that is no value leaves the knob where it is.
+        knob.valueFromTextFunction = [&knob, read] (const juce::String& text) { return read (text).value_or (knob.getValue()); };
+    };
+
+    speak (
+        freqSlider, [] (double value) { return ValueText::frequency ((float) value); }, ValueText::readFrequency);
+    speak (qSlider, ValueText::q, ValueText::readQ);
+    speak (
+        gainSlider, [] (double value) { return ValueText::gain ((float) value); }, ValueText::readGain);
+
+    for (auto* caption : std::initializer_list<juce::Component*> { &freqLabel, &qLabel, &gainLabel, &freqValue, &qValue, &gainValue })
+        caption->setAccessible (false);
+
+    auto order = firstFocusOrder;
+
+    for (auto* control : focusOrder())
+        control->setExplicitFocusOrder (order++);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Knob.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <suite/ParamLabel.h>
 
@@ -21,8 +23,18 @@ struct BandControls
     /** Makes each read-out follow its knob, and shows the current values at once. */
     void showValuesInReadOuts();
 
+    /** What a screen reader finds: each control under its parameter's name, the knobs' values in the
+        read-outs' words (also when typed), and the controls in reading order from the given focus
+        order on. The captions and read-outs are left out: their controls carry them. Call it once
+        the attachments are made, as they set the knobs' texts of their own.
+    */
+    void makeAccessible (juce::AudioProcessorValueTreeState& state, int bandNumber, int firstFocusOrder);
+
+    /** The controls in the order the keyboard and a screen reader visit them. */
+    std::array<juce::Component*, 5> focusOrder() { return { &enableButton, &typeBox, &freqSlider, &qSlider, &gainSlider }; }
+
     juce::ComboBox typeBox;
-    juce::Slider freqSlider, qSlider, gainSlider;
+    Knob freqSlider, qSlider, gainSlider;
     juce::ToggleButton enableButton;
     suite::ParamLabel freqLabel { "Freq" }, qLabel { "Q" }, gainLabel { "Gain" };
     juce::Label freqValue, qValue, gainValue;

@@ -12,6 +12,12 @@ enum class BandType
     LowPass
 };
 
+/** Whether a band of this type heeds its gain: the passes do not. */
+constexpr bool usesGain (BandType type) noexcept
+{
+    return type == BandType::LowShelf || type == BandType::Peak || type == BandType::HighShelf;
+}
+
 /** b0, b1, b2, a0, a1, a2 of one second-order section, before normalisation by a0. */
 using BandCoefficients = std::array<float, 6>;
 

@@ -31,13 +31,15 @@ TarnovaAudioProcessorEditor::TarnovaAudioProcessorEditor (TarnovaAudioProcessor&
     for (int index = 0; index < Parameters::numBands; ++index)
         setupBand (bands[(size_t) index], index + 1);
 
+    describeForScreenReaders();
+
     bypassButton.setButtonText ("BYPASS");
     setToggleColours (bypassButton);
     addAndMakeVisible (bypassButton);
     bypassAttachment =
         std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.parameters, Parameters::bypass, bypassButton);
 
-    presetLabel.setText ("Preset:", juce::dontSendNotification);
+    presetLabel.setText (juce::String (presetTitle) + ":", juce::dontSendNotification);
     presetLabel.setJustificationType (juce::Justification::centredRight);
     presetLabel.setColour (juce::Label::textColourId, suite::Colors::text);
     presetLabel.setFont (suite::Fonts::getParamLabel());
@@ -142,4 +144,30 @@ void TarnovaAudioProcessorEditor::setupBand (BandControls& band, int bandNumber)
     addAndMakeVisible (band.enableButton);
     band.enableAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         state, bandId (Prefix::enabled, bandNumber), band.enableButton);
+}
+
+void TarnovaAudioProcessorEditor::describeForScreenReaders()
+{
+    // Tab and a screen reader go through the window in reading order: the header, the display, band by
+    // band, then the bottom row. The strips sit side by side, so their order must be set.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+
+    auto order = 1;
+    header.setExplicitFocusOrder (order++);
+    analyzer.setExplicitFocusOrder (order++);
+
+    for (int index = 0; index < Parameters::numBands; ++index)
+    {
+        bands[(size_t) index].makeAccessible (processorRef.parameters, index + 1, order);
+        order += (int) bands[(size_t) index].focusOrder().size();
+    }
+
+    presetBox.setTitle (presetTitle);
+    presetBox.setDescription ("Loads one of the factory programs");
+    presetBox.setExplicitFocusOrder (order++);
+    presetLabel.setAccessible (false);
+
+    bypassButton.setTitle (processorRef.parameters.getParameter (Parameters::bypass)->getName (64));
+    bypassButton.setDescription ("Passes the sound through unchanged");
+    bypassButton.setExplicitFocusOrder (order++);
 }

@@ -26,6 +26,9 @@ public:
 
 private:
     void setupBand (BandControls& band, int bandNumber);
+    void describeForScreenReaders();
+
+    static constexpr auto presetTitle = "Preset";
 
     // Held first so that every knob lets go of it before it can go away.
     suite::SharedVornikLookAndFeel vornikLookAndFeel;

@@ -8,7 +8,8 @@
 namespace suite
 {
 /** The title bar across the top of a plug-in window: title and subtitle on the left, the maker's
-    name on the right, over a gradient that darkens downwards.
+    name on the right, over a gradient that darkens downwards. A screen reader reads its texts as one
+    heading.
 */
 class PluginHeader : public juce::Component
 {
@@ -17,6 +18,7 @@ public:
         : title (titleText)
         , subtitle (subtitleText)
     {
+        setTitle (title + ", " + subtitle + ", " + brand);
     }
 
     ~PluginHeader() override = default;
@@ -44,8 +46,15 @@ public:
 
         g.setColour (Colors::accent);
         g.setFont (juce::Font (juce::FontOptions (13.0f, juce::Font::plain).withStyle ("Bold")));
-        g.drawText ("Vornik", w - 120, 0, 120, h, juce::Justification::centred, true);
+        g.drawText (brand, w - 120, 0, 120, h, juce::Justification::centred, true);
     }
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::staticText);
+    }
+
+    static constexpr auto brand = "Vornik";
 
 private:
     const juce::String title, subtitle;
