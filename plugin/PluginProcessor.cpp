@@ -53,7 +53,11 @@ void TarnovaAudioProcessor::startParametersOnTheirGrid()
     }
 }
 
-TarnovaAudioProcessor::~TarnovaAudioProcessor() = default;
+TarnovaAudioProcessor::~TarnovaAudioProcessor()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        teardownLock.emplace();
+}
 
 //==============================================================================
 bool TarnovaAudioProcessor::Design::matches (const Design& other) const noexcept
