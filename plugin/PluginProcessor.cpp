@@ -55,7 +55,9 @@ void TarnovaAudioProcessor::startParametersOnTheirGrid()
 
 TarnovaAudioProcessor::~TarnovaAudioProcessor()
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    // On the message thread itself no timer call can be running.
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        messageManager != nullptr && ! messageManager->isThisTheMessageThread())
         teardownLock.emplace();
 }
 

@@ -66,9 +66,9 @@ public:
 private:
     int currentProgram = 0;
 
-    // Held from the destructor's start until the members below are gone. Some hosts' wrappers (JUCE's
-    // LV2 one) delete the processor on their own thread while the message thread may be inside the
-    // parameter state's timer; under the message manager's lock no such call can be running.
+    // Held from the destructor's start until the members below are gone, when the processor is deleted
+    // off the message thread. Some wrappers (JUCE's LV2 one) do so while the message thread may be
+    // inside the parameter state's timer; under the message manager's lock no such call can be running.
     std::optional<juce::MessageManagerLock> teardownLock;
 
 public:

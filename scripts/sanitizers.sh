@@ -45,12 +45,7 @@ say "built in $((SECONDS - start)) s"
 start=$SECONDS
 # The command-line tools' tests, the standalone window and JACK tests and the package test need
 # programs this folder does not build.
-(cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -LE "render|fit|jack|package|concurrency" -E "standalone-window|TarnovaRenderTests|TarnovaFitTests")
-# JUCE's LV2 wrapper deletes the processor on the host's thread while its own message thread may
-# still run the parameter state's timer (see tsan.supp); under ASan's timing that race in JUCE's
-# code now and then reaches a half-destroyed parameter table, so the tests where threads meet get up
-# to three tries here. Every try runs under the same checks.
-(cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -L concurrency -E "standalone-window" --repeat until-pass:3)
+(cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -LE "render|fit|jack|package" -E "standalone-window|TarnovaRenderTests|TarnovaFitTests")
 say "unit, host and corpus tests under ASan + UBSan in $((SECONDS - start)) s"
 
 for target in State Process Presets Curve; do
