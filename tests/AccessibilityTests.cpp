@@ -63,6 +63,25 @@ TEST_F (AccessibilityTest, EveryControlHasItsParametersNameAndReadsItsValueAsSho
 
     using enum juce::AccessibilityRole;
 
+    for (int number = 1; number <= numBands; ++number)
+    {
+        auto& strip = children.strip (number);
+        const auto band = "Band " + juce::String (number) + " ";
+        const std::tuple<juce::Component&, juce::AccessibilityRole, juce::String> controls[] {
+            { strip.enableButton, toggleButton, band + "Enabled" },
+            { strip.typeBox, comboBox, band + "Type" },
+            { strip.freqSlider, slider, band + "Freq" },
+            { strip.qSlider, slider, band + "Q" },
+            { strip.gainSlider, slider, band + "Gain" },
+        };
+
+        for (const auto& [control, role, title] : controls)
+        {
+            EXPECT_EQ (handlerOf (control)->getRole(), role) << title;
+            EXPECT_EQ (handlerOf (control)->getTitle(), title);
+        }
+    }
+
     auto &band1 = children.strip (1), &band3 = children.strip (3), &band5 = children.strip (5);
 
     // As the editor opens, on the first program.
@@ -96,6 +115,10 @@ TEST_F (AccessibilityTest, EveryControlHasItsParametersNameAndReadsItsValueAsSho
     });
 
     EXPECT_EQ (handlerOf (band3.typeBox)->getDescription(), "HP: High Pass, LS: Low Shelf, Peak, HS: High Shelf, LP: Low Pass");
+
+    // Hosts show the parameters' own texts, which stay plain numbers.
+    EXPECT_EQ (processor.parameters.getParameter ("freq3")->getCurrentValueAsText(), "1500");
+    EXPECT_EQ (processor.parameters.getParameter ("gain3")->getCurrentValueAsText(), "5.0");
 }
 
 TEST_F (AccessibilityTest, CaptionsAndReadOutsAreLeftToTheirControlsAndTheHeaderIsOneText)
