@@ -50,7 +50,7 @@ TEST_F (AccessibilityTest, EveryControlHasItsParametersNameAndReadsItsValueAsSho
         const char *title, *value;
     };
 
-    const auto check = [this] (std::initializer_list<Row> rows)
+    const auto check = [] (std::initializer_list<Row> rows)
     {
         for (const auto& row : rows)
         {
