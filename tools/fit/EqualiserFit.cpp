@@ -72,10 +72,24 @@ namespace
         return grid;
     }
 
-    void addLevels (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& levels)
+    /** Adds a band's levels in dB. The precise designs change smoothly with the values, for the
+        continuous search; the others are the sections the equaliser plays, for every error reported.
+    */
+    void addLevels (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& levels,
+                    bool precise = false)
     {
         if (! band.enabled)
             return;
+
+        if (precise)
+        {
+            const auto section = normalise (designBandPrecisely (band.type, band.frequency, band.q, band.gainDb, sampleRate));
+
+            for (size_t i = 0; i < terms.size(); ++i)
+                levels[i] += bandLevelDb (section, terms[i]);
+
+            return;
+        }
 
         const auto section = normalise (designBand (band.type, band.frequency, band.q, band.gainDb, sampleRate));
 
@@ -132,8 +146,8 @@ namespace
                 if (std::find (movingBands.begin(), movingBands.end(), band) != movingBands.end())
                     continue;
 
-                addLevels (settings[(size_t) band], gridTerms, options.sampleRate, background);
-                addLevels (settings[(size_t) band], limitTerms, options.sampleRate, limitBackground);
+                addLevels (settings[(size_t) band], gridTerms, options.sampleRate, background, precise);
+                addLevels (settings[(size_t) band], limitTerms, options.sampleRate, limitBackground, precise);
             }
         }
 
@@ -148,12 +162,84 @@ namespace
             std::vector<double> moving (grid.size(), 0.0);
 
             for (const auto band : movingBands)
-                addLevels (settings[(size_t) band], gridTerms, options.sampleRate, moving);
+                addLevels (settings[(size_t) band], gridTerms, options.sampleRate, moving, precise);
 
             for (size_t i = 0; i < grid.size(); ++i)
                 difference[i] -= moving[i];
 
             return meanSquareAboutMean (difference) + boostPenalty (settings, movingBands);
+        }
+
+        /** The cost and its gradient over the scaled values of the moving bands, by forward
+            differences of each band alone: the bands add in dB, so a band's values change only its
+            own levels.
+        */
+        double costAndGradient (const Settings& settings, const std::vector<int>& movingBands, const std::vector<double>& values,
+                                const std::vector<double>& upper, std::vector<double>& gradient)
+        {
+            const auto value = cost (settings, movingBands);
+            const auto n = (double) grid.size();
+            const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / n;
+            std::vector<double> here (grid.size()), moved (grid.size()), limitHere (limitTerms.size()), limitMoved (limitTerms.size());
+            size_t k = 0;
+
+            for (const auto band : movingBands)
+            {
+                const Scales scales (band);
+                const auto& current = settings[(size_t) band];
+                std::fill (here.begin(), here.end(), 0.0);
+                addLevels (current, gridTerms, options.sampleRate, here, precise);
+
+                if (! limitTerms.empty())
+                {
+                    std::fill (limitHere.begin(), limitHere.end(), 0.0);
+                    addLevels (current, limitTerms, options.sampleRate, limitHere, precise);
+                }
+
+                const auto parameters = hasGain (current.type) ? 3 : 2;
+
+                for (int p = 0; p < parameters; ++p, ++k)
+                {
+                    // Small against the values' 0..1 scale, large against the rounding of the float values.
+                    constexpr auto step = 1.0e-5;
+                    const auto to = values[k] + step <= upper[k] ? values[k] + step : values[k] - step;
+                    auto changed = current;
+
+                    if (p == 0)
+                        changed.frequency = scales.frequencyAt (to);
+                    else if (p == 1)
+                        changed.q = scales.qAt (to);
+                    else
+                        changed.gainDb = scales.gainAt (to);
+
+                    std::fill (moved.begin(), moved.end(), 0.0);
+                    addLevels (changed, gridTerms, options.sampleRate, moved, precise);
+
+                    auto sum = 0.0;
+
+                    for (size_t i = 0; i < grid.size(); ++i)
+                        sum += (difference[i] - mean) * (moved[i] - here[i]);
+
+                    auto derivative = -2.0 * sum / n;
+
+                    if (! limitTerms.empty())
+                    {
+                        std::fill (limitMoved.begin(), limitMoved.end(), 0.0);
+                        addLevels (changed, limitTerms, options.sampleRate, limitMoved, precise);
+                        auto penaltySum = 0.0;
+
+                        for (size_t i = 0; i < limitLevels.size(); ++i)
+                            if (limitLevels[i] > options.maxBoostDb)
+                                penaltySum += (limitLevels[i] - options.maxBoostDb) * (limitMoved[i] - limitHere[i]);
+
+                        derivative += 2.0 * boostWeight * penaltySum / (double) limitLevels.size();
+                    }
+
+                    gradient[k] = derivative / (to - values[k]);
+                }
+            }
+
+            return value;
         }
 
         double totalCost (const Settings& settings)
@@ -173,8 +259,13 @@ namespace
         std::vector<double> grid, targetDb;
         std::vector<FrequencyTerms> gridTerms, limitTerms;
         long evaluations = 0;
+        /** Whether the levels come from the precise designs; see addLevels. */
+        bool precise = false;
 
     private:
+        // Steep enough that the fit never trades a visible overshoot for a smaller error.
+        static constexpr auto boostWeight = 1000.0;
+
         double boostPenalty (const Settings& settings, const std::vector<int>& movingBands)
         {
             if (limitTerms.empty())
@@ -183,15 +274,13 @@ namespace
             limitLevels = limitBackground;
 
             for (const auto band : movingBands)
-                addLevels (settings[(size_t) band], limitTerms, options.sampleRate, limitLevels);
+                addLevels (settings[(size_t) band], limitTerms, options.sampleRate, limitLevels, precise);
 
-            // Steep enough that the fit never trades a visible overshoot for a smaller error.
-            constexpr auto weight = 1000.0;
             auto penalty = 0.0;
 
             for (const auto level : limitLevels)
                 if (level > options.maxBoostDb)
-                    penalty += weight * (level - options.maxBoostDb) * (level - options.maxBoostDb);
+                    penalty += boostWeight * (level - options.maxBoostDb) * (level - options.maxBoostDb);
 
             return penalty / (double) limitLevels.size();
         }
@@ -207,6 +296,7 @@ namespace
     /** Joint local refinement of some bands with their types fixed, from their current values. */
     double refine (Problem& problem, Settings& settings, const std::vector<int>& bands, int maxEvaluations)
     {
+        problem.precise = true;
         problem.setBackground (settings, bands);
 
         std::vector<double> x, lower, upper;
@@ -237,11 +327,12 @@ namespace
             Problem& problem;
             Settings trial;
             const std::vector<int>& bands;
+            const std::vector<double>& upper;
             double best = std::numeric_limits<double>::max();
             Settings bestSettings;
-        } context { problem, settings, bands, std::numeric_limits<double>::max(), settings };
+        } context { problem, settings, bands, upper, std::numeric_limits<double>::max(), settings };
 
-        const auto objective = [] (const std::vector<double>& values, std::vector<double>&, void* data) -> double
+        const auto objective = [] (const std::vector<double>& values, std::vector<double>& gradient, void* data) -> double
         {
             auto& c = *static_cast<Context*> (data);
             size_t i = 0;
@@ -257,7 +348,8 @@ namespace
                     b.gainDb = scales.gainAt (values[i++]);
             }
 
-            const auto value = c.problem.cost (c.trial, c.bands);
+            const auto value = gradient.empty() ? c.problem.cost (c.trial, c.bands)
+                                                : c.problem.costAndGradient (c.trial, c.bands, values, c.upper, gradient);
 
             if (value < c.best)
             {
@@ -268,12 +360,14 @@ namespace
             return value;
         };
 
-        nlopt::opt optimiser (nlopt::LN_BOBYQA, (unsigned) x.size());
+        // Sequential quadratic programming on the differenced gradient: it converges in far fewer
+        // evaluations than a derivative-free method, and as tightly as the precise designs allow.
+        nlopt::opt optimiser (nlopt::LD_SLSQP, (unsigned) x.size());
         optimiser.set_lower_bounds (lower);
         optimiser.set_upper_bounds (upper);
         optimiser.set_min_objective (+objective, &context);
-        optimiser.set_xtol_abs (1.0e-7);
-        optimiser.set_ftol_abs (1.0e-12);
+        optimiser.set_xtol_abs (1.0e-9);
+        optimiser.set_ftol_rel (1.0e-14);
         optimiser.set_maxeval (maxEvaluations);
         optimiser.set_initial_step (0.05);
 
@@ -291,7 +385,10 @@ namespace
         if (context.best < std::numeric_limits<double>::max())
             settings = context.bestSettings;
 
-        return context.best;
+        // The error that counts is that of the sections played.
+        problem.precise = false;
+        problem.setBackground (settings, bands);
+        return problem.cost (settings, bands);
     }
 
     /** The mean of the residual above and below a frequency within the grid, for a shelf's first guess. */
@@ -581,46 +678,61 @@ namespace
         return settings;
     }
 
-    /** Settles the rounded values: each value a step up or down while that lowers the error. */
+    /** Settles the rounded values: each band in turn takes the best of its neighbours a step or two
+        away in any of its values at once, while that lowers the error. Moving the values together
+        follows the valleys where frequency, Q and gain trade against each other.
+    */
     Settings polishSteps (Problem& problem, Settings settings, const std::vector<int>& freeBands)
     {
         auto current = problem.totalCost (settings);
         const auto topGain = (float) highestGain (problem.options);
+        const auto bands = enabledOf (settings, freeBands);
 
-        for (int pass = 0; pass < 20; ++pass)
+        for (int pass = 0; pass < 200; ++pass)
         {
             auto improved = false;
 
-            for (const auto band : enabledOf (settings, freeBands))
+            for (const auto band : bands)
             {
+                problem.setBackground (settings, { band });
                 const Scales scales (band);
-                const std::array<std::pair<float Band::*, const juce::NormalisableRange<float>*>, 3> values {
-                    { { &Band::frequency, &scales.frequency }, { &Band::q, &scales.q }, { &Band::gainDb, &scales.gain } }
-                };
+                const auto original = settings[(size_t) band];
+                const auto gainSteps = hasGain (original.type) ? 1 : 0;
+                auto best = original;
 
-                for (const auto& [member, range] : values)
+                for (const auto span : { 1, 2 })
                 {
-                    if (member == &Band::gainDb && ! hasGain (settings[(size_t) band].type))
-                        continue;
+                    for (int df = -span; df <= span; df += span)
+                        for (int dq = -span; dq <= span; dq += span)
+                            for (int dg = -gainSteps * span; dg <= gainSteps * span; dg += span)
+                            {
+                                if (df == 0 && dq == 0 && dg == 0)
+                                    continue;
 
-                    for (const auto direction : { 1.0f, -1.0f })
-                    {
-                        auto trial = settings;
-                        auto& value = trial[(size_t) band].*member;
-                        value = range->snapToLegalValue (value + direction * range->interval);
+                                auto trial = settings;
+                                auto& b = trial[(size_t) band];
+                                b.frequency =
+                                    scales.frequency.snapToLegalValue (original.frequency + (float) df * scales.frequency.interval);
+                                b.q = scales.q.snapToLegalValue (original.q + (float) dq * scales.q.interval);
+                                b.gainDb = scales.gain.snapToLegalValue (original.gainDb + (float) dg * scales.gain.interval);
 
-                        if (member == &Band::gainDb && value > topGain)
-                            continue;
+                                if (b.gainDb > topGain && dg > 0)
+                                    continue;
 
-                        const auto cost = problem.totalCost (trial);
+                                const auto cost = problem.cost (trial, { band });
 
-                        if (cost < current)
-                        {
-                            settings = trial;
-                            current = cost;
-                            improved = true;
-                        }
-                    }
+                                if (cost < current)
+                                {
+                                    current = cost;
+                                    best = b;
+                                }
+                            }
+                }
+
+                if (! (best == original))
+                {
+                    settings[(size_t) band] = best;
+                    improved = true;
                 }
             }
 
@@ -757,6 +869,12 @@ Result fit (const Target& target, const Options& options)
     Problem problem (target, options);
     jassert (! problem.grid.empty());
 
+    // The search for types and basins runs on a coarser grid, at a third of the cost; the final
+    // refinement and the rounding on the full one.
+    auto searchOptions = options;
+    searchOptions.pointsPerOctave = std::min (options.pointsPerOctave, 8);
+    Problem search (target, searchOptions);
+
     const auto freeBands = bandsWithRole (options, BandRole::fit);
     auto settings = options.start;
 
@@ -764,19 +882,29 @@ Result fit (const Target& target, const Options& options)
         if (options.roles[(size_t) band] != BandRole::keep)
             settings[(size_t) band].enabled = false;
 
-    settings = greedy (problem, settings, freeBands);
-    auto cost = problem.totalCost (settings);
+    settings = greedy (search, settings, freeBands);
+    auto cost = search.totalCost (settings);
 
     if (! freeBands.empty())
     {
         auto templateCost = 0.0;
-        const auto fromTemplate = bestTemplate (problem, settings, freeBands, templateCost);
+        const auto fromTemplate = bestTemplate (search, settings, freeBands, templateCost);
 
         if (templateCost < cost)
             settings = fromTemplate;
     }
 
-    settings = exchange (problem, settings, freeBands);
+    // Exchanges open new basins; repeated while they still gain.
+    for (int round = 0; round < 4; ++round)
+    {
+        const auto before = search.totalCost (settings);
+        settings = exchange (search, settings, freeBands);
+        settings = exchangeTypes (search, settings, freeBands);
+
+        if (! (search.totalCost (settings) < before * (1.0 - 1.0e-3)))
+            break;
+    }
+
     settings = exchangeTypes (problem, settings, freeBands);
     settings = finish (problem, settings, freeBands);
 
