@@ -114,13 +114,15 @@ std::array<Value, 5> normaliseSection (const std::array<Value, 6>& raw) noexcept
     return { raw[0] * a0Inv, raw[1] * a0Inv, raw[2] * a0Inv, raw[4] * a0Inv, raw[5] * a0Inv };
 }
 
-template <typename Value>
-Value levelDb (const std::array<Value, 5>& normalised, const FrequencyTerms& terms) noexcept
-{
-    constexpr auto floorDb = Value (-100);
+// The lowest level a band reports, as a level and as a squared magnitude.
+constexpr auto floorDb = -100.0;
+const auto floorPower = std::pow (10.0, floorDb / 10);
 
-    // H(z) at z = e^(-jw), with the real and imaginary parts written out: much cheaper than complex
-    // arithmetic for the thousands of points a response curve needs.
+// |H|^2 at z = e^(-jw), with the real and imaginary parts written out: much cheaper than complex
+// arithmetic for the thousands of points a response curve needs.
+template <typename Value>
+double powerRatio (const std::array<Value, 5>& normalised, const FrequencyTerms& terms) noexcept
+{
     const auto [cos1, sin1, cos2, sin2] = terms;
     const auto [b0, b1, b2, a1, a2] = normalised;
     const auto numeratorReal = b0 + b1 * cos1 + b2 * cos2;
@@ -130,13 +132,9 @@ Value levelDb (const std::array<Value, 5>& normalised, const FrequencyTerms& ter
 
     const auto numeratorPower = numeratorReal * numeratorReal + numeratorImaginary * numeratorImaginary;
     const auto denominatorPower = denominatorReal * denominatorReal + denominatorImaginary * denominatorImaginary;
-    const auto magnitude = static_cast<Value> (std::sqrt (numeratorPower / denominatorPower));
-
-    if (! (magnitude > Value (0)))
-        return floorDb;
-
-    return juce::jmax (floorDb, Value (20) * std::log10 (magnitude));
+    return numeratorPower / denominatorPower;
 }
+
 } // namespace
 
 BandCoefficients designBand (int type, float frequency, float q, float gainDb, double sampleRate) noexcept
@@ -175,10 +173,16 @@ float bandLevelDb (const std::array<float, 5>& normalised, float frequency, doub
 
 float bandLevelDb (const std::array<float, 5>& normalised, const FrequencyTerms& terms) noexcept
 {
-    return levelDb (normalised, terms);
+    const auto magnitude = static_cast<float> (std::sqrt (powerRatio (normalised, terms)));
+
+    if (! (magnitude > 0.0f))
+        return (float) floorDb;
+
+    return juce::jmax ((float) floorDb, 20.0f * std::log10 (magnitude));
 }
 
-double bandLevelDb (const std::array<double, 5>& normalised, const FrequencyTerms& terms) noexcept
+double bandPower (const std::array<double, 5>& normalised, const FrequencyTerms& terms) noexcept
 {
-    return levelDb (normalised, terms);
+    const auto power = powerRatio (normalised, terms);
+    return power > floorPower ? power : floorPower;
 }

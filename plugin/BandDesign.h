@@ -55,4 +55,8 @@ struct FrequencyTerms
 
 /** The same level as above, from terms computed once. */
 float bandLevelDb (const std::array<float, 5>& normalised, const FrequencyTerms&) noexcept;
-double bandLevelDb (const std::array<double, 5>& normalised, const FrequencyTerms&) noexcept;
+/** The squared magnitude of a precise section, never below that of -100 dB: the level is ten times
+    its logarithm, and the levels of several bands are one logarithm of their product, which is
+    what makes a fit fast.
+*/
+double bandPower (const std::array<double, 5>& normalised, const FrequencyTerms&) noexcept;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 namespace EqualiserFit
@@ -72,24 +73,23 @@ namespace
         return grid;
     }
 
-    /** Adds a band's levels in dB. The precise designs change smoothly with the values, for the
-        continuous search; the others are the sections the equaliser plays, for every error reported.
-    */
-    void addLevels (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& levels,
-                    bool precise = false)
+    /** Multiplies in a band's squared magnitudes from its precise design. */
+    void multiplyPowers (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& powers)
     {
         if (! band.enabled)
             return;
 
-        if (precise)
-        {
-            const auto section = normalise (designBandPrecisely (band.type, band.frequency, band.q, band.gainDb, sampleRate));
+        const auto section = normalise (designBandPrecisely (band.type, band.frequency, band.q, band.gainDb, sampleRate));
 
-            for (size_t i = 0; i < terms.size(); ++i)
-                levels[i] += bandLevelDb (section, terms[i]);
+        for (size_t i = 0; i < terms.size(); ++i)
+            powers[i] *= bandPower (section, terms[i]);
+    }
 
+    /** Adds a band's levels in dB, from the sections the equaliser plays. */
+    void addLevels (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& levels)
+    {
+        if (! band.enabled)
             return;
-        }
 
         const auto section = normalise (designBand (band.type, band.frequency, band.q, band.gainDb, sampleRate));
 
@@ -140,15 +140,18 @@ namespace
         {
             background.assign (grid.size(), 0.0);
             limitBackground.assign (limitTerms.size(), 0.0);
+            std::vector<int> still;
 
             for (int band = 0; band < Parameters::numBands; ++band)
             {
                 if (std::find (movingBands.begin(), movingBands.end(), band) != movingBands.end())
                     continue;
 
-                addLevels (settings[(size_t) band], gridTerms, options.sampleRate, background, precise);
-                addLevels (settings[(size_t) band], limitTerms, options.sampleRate, limitBackground, precise);
+                still.push_back (band);
             }
+
+            addLevelsOf (settings, still, gridTerms, background);
+            addLevelsOf (settings, still, limitTerms, limitBackground);
         }
 
         /** The cost of the moving bands as given, with the background as set. */
@@ -159,10 +162,8 @@ namespace
             for (size_t i = 0; i < grid.size(); ++i)
                 difference[i] = targetDb[i] - background[i];
 
-            std::vector<double> moving (grid.size(), 0.0);
-
-            for (const auto band : movingBands)
-                addLevels (settings[(size_t) band], gridTerms, options.sampleRate, moving, precise);
+            moving.assign (grid.size(), 0.0);
+            addLevelsOf (settings, movingBands, gridTerms, moving);
 
             for (size_t i = 0; i < grid.size(); ++i)
                 difference[i] -= moving[i];
@@ -171,15 +172,18 @@ namespace
         }
 
         /** The cost and its gradient over the scaled values of the moving bands, by forward
-            differences of each band alone: the bands add in dB, so a band's values change only its
-            own levels.
+            differences of each band alone, on the precise designs: the bands multiply, so a band's
+            values change only its own factor, and a small relative change of power is its change
+            in level without a logarithm.
         */
         double costAndGradient (const Settings& settings, const std::vector<int>& movingBands, const std::vector<double>& values,
                                 const std::vector<double>& upper, std::vector<double>& gradient)
         {
+            jassert (precise);
             const auto value = cost (settings, movingBands);
             const auto n = (double) grid.size();
             const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / n;
+            constexpr auto decibelsPerRelativeChange = 10.0 / std::numbers::ln10;
             std::vector<double> here (grid.size()), moved (grid.size()), limitHere (limitTerms.size()), limitMoved (limitTerms.size());
             size_t k = 0;
 
@@ -187,13 +191,13 @@ namespace
             {
                 const Scales scales (band);
                 const auto& current = settings[(size_t) band];
-                std::fill (here.begin(), here.end(), 0.0);
-                addLevels (current, gridTerms, options.sampleRate, here, precise);
+                std::fill (here.begin(), here.end(), 1.0);
+                multiplyPowers (current, gridTerms, options.sampleRate, here);
 
                 if (! limitTerms.empty())
                 {
-                    std::fill (limitHere.begin(), limitHere.end(), 0.0);
-                    addLevels (current, limitTerms, options.sampleRate, limitHere, precise);
+                    std::fill (limitHere.begin(), limitHere.end(), 1.0);
+                    multiplyPowers (current, limitTerms, options.sampleRate, limitHere);
                 }
 
                 const auto parameters = hasGain (current.type) ? 3 : 2;
@@ -212,27 +216,27 @@ namespace
                     else
                         changed.gainDb = scales.gainAt (to);
 
-                    std::fill (moved.begin(), moved.end(), 0.0);
-                    addLevels (changed, gridTerms, options.sampleRate, moved, precise);
+                    std::fill (moved.begin(), moved.end(), 1.0);
+                    multiplyPowers (changed, gridTerms, options.sampleRate, moved);
 
                     auto sum = 0.0;
 
                     for (size_t i = 0; i < grid.size(); ++i)
-                        sum += (difference[i] - mean) * (moved[i] - here[i]);
+                        sum += (difference[i] - mean) * (moved[i] - here[i]) / here[i];
 
-                    auto derivative = -2.0 * sum / n;
+                    auto derivative = -2.0 * decibelsPerRelativeChange * sum / n;
 
                     if (! limitTerms.empty())
                     {
-                        std::fill (limitMoved.begin(), limitMoved.end(), 0.0);
-                        addLevels (changed, limitTerms, options.sampleRate, limitMoved, precise);
+                        std::fill (limitMoved.begin(), limitMoved.end(), 1.0);
+                        multiplyPowers (changed, limitTerms, options.sampleRate, limitMoved);
                         auto penaltySum = 0.0;
 
                         for (size_t i = 0; i < limitLevels.size(); ++i)
                             if (limitLevels[i] > options.maxBoostDb)
-                                penaltySum += (limitLevels[i] - options.maxBoostDb) * (limitMoved[i] - limitHere[i]);
+                                penaltySum += (limitLevels[i] - options.maxBoostDb) * (limitMoved[i] - limitHere[i]) / limitHere[i];
 
-                        derivative += 2.0 * boostWeight * penaltySum / (double) limitLevels.size();
+                        derivative += 2.0 * boostWeight * decibelsPerRelativeChange * penaltySum / (double) limitLevels.size();
                     }
 
                     gradient[k] = derivative / (to - values[k]);
@@ -272,9 +276,7 @@ namespace
                 return 0.0;
 
             limitLevels = limitBackground;
-
-            for (const auto band : movingBands)
-                addLevels (settings[(size_t) band], limitTerms, options.sampleRate, limitLevels, precise);
+            addLevelsOf (settings, movingBands, limitTerms, limitLevels);
 
             auto penalty = 0.0;
 
@@ -285,7 +287,30 @@ namespace
             return penalty / (double) limitLevels.size();
         }
 
-        std::vector<double> background, limitBackground, difference, limitLevels;
+        /** Adds the levels of some bands: those played, or the precise ones, whose product of powers
+            needs only one logarithm per point.
+        */
+        void addLevelsOf (const Settings& settings, const std::vector<int>& bands, const std::vector<FrequencyTerms>& terms,
+                          std::vector<double>& levels)
+        {
+            if (! precise)
+            {
+                for (const auto band : bands)
+                    addLevels (settings[(size_t) band], terms, options.sampleRate, levels);
+
+                return;
+            }
+
+            powers.assign (terms.size(), 1.0);
+
+            for (const auto band : bands)
+                multiplyPowers (settings[(size_t) band], terms, options.sampleRate, powers);
+
+            for (size_t i = 0; i < terms.size(); ++i)
+                levels[i] += 10.0 * std::log10 (powers[i]);
+        }
+
+        std::vector<double> background, limitBackground, difference, limitLevels, moving, powers;
     };
 
     double highestGain (const Options& options)
