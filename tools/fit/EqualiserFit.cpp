@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <numbers>
 #include <numeric>
 
@@ -674,6 +675,111 @@ namespace
         return best;
     }
 
+    struct Start
+    {
+        double cost = std::numeric_limits<double>::max();
+        Settings settings {};
+    };
+
+    /** Every combination of shelves and peaks over the free bands, from the given one in steps of
+        the given stride; see typedStarts.
+    */
+    Start bestTypedStart (Problem& problem, const Settings& initial, const std::vector<int>& freeBands, int first, int stride)
+    {
+        std::vector<int> types;
+
+        for (const auto type : { BandType::LowShelf, BandType::Peak, BandType::HighShelf })
+            if (problem.options.allowedTypes[(size_t) type])
+                types.push_back ((int) type);
+
+        const auto mean = std::accumulate (problem.targetDb.begin(), problem.targetDb.end(), 0.0) / (double) problem.targetDb.size();
+        Start best { std::numeric_limits<double>::max(), initial };
+
+        if (types.empty() || freeBands.empty())
+            return best;
+
+        auto combinations = 1;
+
+        for (size_t i = 0; i < freeBands.size(); ++i)
+            combinations *= (int) types.size();
+
+        for (int combination = first; combination < combinations; combination += stride)
+        {
+            auto settings = initial;
+            auto rest = combination;
+
+            for (const auto band : freeBands)
+            {
+                const auto type = types[(size_t) (rest % (int) types.size())];
+                rest /= (int) types.size();
+                const Scales scales (band);
+                const auto frequency = scales.frequencyAt (0.5);
+                const auto gain = juce::jlimit (-12.0, std::min (12.0, highestGain (problem.options)),
+                                                levelAt ({ problem.grid, problem.targetDb }, frequency) - mean);
+                settings[(size_t) band] = { type, frequency, 0.71f, (float) gain, true };
+            }
+
+            const auto cost = refine (problem, settings, freeBands, 100);
+
+            if (cost < best.cost)
+                best = { cost, settings };
+        }
+
+        return best;
+    }
+
+    /** Every combination of shelves and peaks over the free bands, each band started in the middle
+        of its range at the target's level there, refined briefly: the combinations where bands work
+        against each other, which adding one band at a time never reaches. The starts are
+        independent, so two threads share them, each on a problem of its own; the halves are
+        compared in a fixed order, so the result does not depend on timing.
+    */
+    Start typedStarts (const Target& target, const Options& options, const Settings& initial, const std::vector<int>& freeBands)
+    {
+        auto other = std::async (std::launch::async,
+                                 [&]
+                                 {
+                                     Problem problem (target, options);
+                                     return bestTypedStart (problem, initial, freeBands, 1, 2);
+                                 });
+
+        Problem problem (target, options);
+        const auto mine = bestTypedStart (problem, initial, freeBands, 0, 2);
+        const auto theirs = other.get();
+        return theirs.cost < mine.cost ? theirs : mine;
+    }
+
+    /** Two bands trade places, values clamped to their new ranges, then all are refined together;
+        kept when better. A band held at the edge of its range so reaches what the other's allows.
+    */
+    Settings swapBands (Problem& problem, Settings settings, const std::vector<int>& freeBands)
+    {
+        auto current = problem.totalCost (settings);
+        const auto bands = enabledOf (settings, freeBands);
+
+        for (size_t i = 0; i < bands.size(); ++i)
+        {
+            for (size_t j = i + 1; j < bands.size(); ++j)
+            {
+                auto trial = settings;
+                std::swap (trial[(size_t) bands[i]], trial[(size_t) bands[j]]);
+
+                for (const auto band : { bands[i], bands[j] })
+                    trial[(size_t) band].frequency = Parameters::frequencyRange (band).snapToLegalValue (trial[(size_t) band].frequency);
+
+                const auto cost = refine (problem, trial, bands, 1000);
+
+                if (cost < current * (1.0 - 1.0e-9))
+                {
+                    settings = trial;
+                    current = cost;
+                }
+            }
+        }
+
+        return settings;
+    }
+
     /** One band's type changed at a time, its values kept, then all refined together; kept when better. */
     Settings exchangeTypes (Problem& problem, Settings settings, const std::vector<int>& freeBands)
     {
@@ -907,27 +1013,35 @@ Result fit (const Target& target, const Options& options)
         if (options.roles[(size_t) band] != BandRole::keep)
             settings[(size_t) band].enabled = false;
 
+    const auto improve = [&] (Settings candidate)
+    {
+        // Exchanges open new basins; repeated while they still gain.
+        for (int round = 0; round < 4; ++round)
+        {
+            const auto before = search.totalCost (candidate);
+            candidate = exchange (search, candidate, freeBands);
+            candidate = exchangeTypes (search, candidate, freeBands);
+            candidate = swapBands (search, candidate, freeBands);
+
+            if (! (search.totalCost (candidate) < before * (1.0 - 1.0e-3)))
+                break;
+        }
+
+        return candidate;
+    };
+
+    // Two candidates are improved: the greedy one, and the better of the common shapes and the
+    // combinations of shelves and peaks.
     settings = greedy (search, settings, freeBands);
-    auto cost = search.totalCost (settings);
 
     if (! freeBands.empty())
     {
         auto templateCost = 0.0;
         const auto fromTemplate = bestTemplate (search, settings, freeBands, templateCost);
-
-        if (templateCost < cost)
-            settings = fromTemplate;
-    }
-
-    // Exchanges open new basins; repeated while they still gain.
-    for (int round = 0; round < 4; ++round)
-    {
-        const auto before = search.totalCost (settings);
-        settings = exchange (search, settings, freeBands);
-        settings = exchangeTypes (search, settings, freeBands);
-
-        if (! (search.totalCost (settings) < before * (1.0 - 1.0e-3)))
-            break;
+        const auto typed = typedStarts (target, searchOptions, settings, freeBands);
+        const auto fromGreedy = improve (settings);
+        const auto fromShapes = improve (typed.cost < templateCost ? typed.settings : fromTemplate);
+        settings = search.totalCost (fromShapes) < search.totalCost (fromGreedy) ? fromShapes : fromGreedy;
     }
 
     settings = exchangeTypes (problem, settings, freeBands);
