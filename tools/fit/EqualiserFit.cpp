@@ -264,7 +264,7 @@ namespace
         std::vector<double> grid, targetDb;
         std::vector<FrequencyTerms> gridTerms, limitTerms;
         long evaluations = 0;
-        /** Whether the levels come from the precise designs; see addLevels. */
+        /** Whether the levels come from the precise designs; see addLevelsOf. */
         bool precise = false;
 
     private:
