@@ -129,7 +129,8 @@ namespace
             if (std::isfinite (options.maxBoostDb))
             {
                 // The boost limit holds over the whole audible range, also where the target is silent.
-                limitTerms = termsFor (logGrid (std::min (20.0, options.fromHz), std::max (20000.0, options.toHz), 24), options.sampleRate);
+                limitTerms = termsFor (logGrid (std::min (20.0, options.fromHz), std::max (20000.0, options.toHz), options.pointsPerOctave),
+                                       options.sampleRate);
             }
 
             difference.resize (grid.size());
@@ -185,6 +186,12 @@ namespace
             const auto n = (double) grid.size();
             const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / n;
             constexpr auto decibelsPerRelativeChange = 10.0 / std::numbers::ln10;
+            // The band's powers where it is are kept as reciprocals: a relative change is then a product.
+            const auto invert = [] (std::vector<double>& bandPowers)
+            {
+                for (auto& power : bandPowers)
+                    power = 1.0 / power;
+            };
             std::vector<double> here (grid.size()), moved (grid.size()), limitHere (limitTerms.size()), limitMoved (limitTerms.size());
             size_t k = 0;
 
@@ -194,11 +201,13 @@ namespace
                 const auto& current = settings[(size_t) band];
                 std::fill (here.begin(), here.end(), 1.0);
                 multiplyPowers (current, gridTerms, options.sampleRate, here);
+                invert (here);
 
                 if (! limitTerms.empty())
                 {
                     std::fill (limitHere.begin(), limitHere.end(), 1.0);
                     multiplyPowers (current, limitTerms, options.sampleRate, limitHere);
+                    invert (limitHere);
                 }
 
                 const auto parameters = hasGain (current.type) ? 3 : 2;
@@ -223,7 +232,7 @@ namespace
                     auto sum = 0.0;
 
                     for (size_t i = 0; i < grid.size(); ++i)
-                        sum += (difference[i] - mean) * (moved[i] - here[i]) / here[i];
+                        sum += (difference[i] - mean) * (moved[i] * here[i] - 1.0);
 
                     auto derivative = -2.0 * decibelsPerRelativeChange * sum / n;
 
@@ -235,7 +244,7 @@ namespace
 
                         for (size_t i = 0; i < limitLevels.size(); ++i)
                             if (limitLevels[i] > options.maxBoostDb)
-                                penaltySum += (limitLevels[i] - options.maxBoostDb) * (limitMoved[i] - limitHere[i]) / limitHere[i];
+                                penaltySum += (limitLevels[i] - options.maxBoostDb) * (limitMoved[i] * limitHere[i] - 1.0);
 
                         derivative += 2.0 * boostWeight * decibelsPerRelativeChange * penaltySum / (double) limitLevels.size();
                     }
