@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <future>
 #include <iostream>
 
 using EqualiserFit::Settings;
@@ -115,7 +116,70 @@ void recovery (int count)
               << "  processor time per fit: median " << quantile (cpuTimes, 0.5) << " s, slowest " << quantile (cpuTimes, 1.0) << " s\n";
 }
 
-void againstMultiStart (int count, int starts)
+// A start of given types: each band in the middle of its range (geometrically), Q 0.71, and the
+// target's level there for the gain.
+Settings typedStart (const std::array<int, Parameters::numBands>& types, const EqualiserFit::Target& target)
+{
+    Settings settings;
+    auto mean = 0.0;
+
+    for (const auto level : target.levelsDb)
+        mean += level / (double) target.levelsDb.size();
+
+    for (int band = 0; band < Parameters::numBands; ++band)
+    {
+        const auto range = Parameters::frequencyRange (band);
+        const auto frequency = std::sqrt (range.start * range.end);
+        const auto gain = juce::jlimit (-24.0, 24.0, EqualiserFit::levelAt (target, frequency) - mean);
+        settings[(size_t) band] = { types[(size_t) band], frequency, 0.71f, (float) gain, true };
+    }
+
+    return EqualiserFit::roundToSteps (settings);
+}
+
+// The long search the fit is measured against: every one of the 5^5 type combinations from its
+// typed start, and random starts beside, each refined jointly and rounded like the fit. Starts are
+// independent, so two threads share them; the minimum does not depend on the order.
+double exhaustiveSearch (const EqualiserFit::Target& target, int randomStarts)
+{
+    constexpr int combinations = 5 * 5 * 5 * 5 * 5;
+    const auto total = combinations + randomStarts;
+
+    const auto searchPart = [&] (int first)
+    {
+        auto best = std::numeric_limits<double>::max();
+
+        for (int start = first; start < total; start += 2)
+        {
+            Settings settings;
+
+            if (start < combinations)
+            {
+                std::array<int, Parameters::numBands> types {};
+
+                for (int band = 0, rest = start; band < Parameters::numBands; ++band, rest /= 5)
+                    types[(size_t) band] = rest % 5;
+
+                settings = typedStart (types, target);
+            }
+            else
+            {
+                juce::Random random (start);
+                settings = randomSettings (random);
+            }
+
+            best = std::min (best, EqualiserFit::refineFrom (settings, target, {}).rmsErrorDb);
+        }
+
+        return best;
+    };
+
+    auto other = std::async (std::launch::async, searchPart, 1);
+    const auto mine = searchPart (0);
+    return std::min (mine, other.get());
+}
+
+void againstLongSearch (int count, int randomStarts)
 {
     juce::Random random (11);
     std::vector<double> ratios, fitTimes, searchTimes;
@@ -129,20 +193,18 @@ void againstMultiStart (int count, int starts)
         fitTimes.push_back (seconds (start));
 
         start = std::chrono::steady_clock::now();
-        auto best = fitted.rmsErrorDb;
-        juce::Random search (i);
-
-        for (int s = 0; s < starts; ++s)
-            best = std::min (best, EqualiserFit::refineFrom (randomSettings (search), target, {}).rmsErrorDb);
-
+        const auto searched = exhaustiveSearch (target, randomStarts);
+        const auto best = std::min (fitted.rmsErrorDb, searched);
         searchTimes.push_back (seconds (start));
         ratios.push_back (fitted.rmsErrorDb / best);
         within += fitted.rmsErrorDb <= 1.05 * best ? 1 : 0;
-        std::cout << "  target " << i + 1 << ": fit " << fitted.rmsErrorDb << " dB, best of " << starts << " starts " << best << " dB\n";
+        std::cout << "  target " << i + 1 << ": fit " << fitted.rmsErrorDb << " dB, long search " << searched << " dB ("
+                  << searchTimes.back() << " s)" << std::endl;
     }
 
-    std::cout << "unreachable targets (" << count << ", 8 to 12 bells and shelves): fit / best of the long search, median "
-              << quantile (ratios, 0.5) << ", worst " << quantile (ratios, 1.0) << "; within 5 %: " << within << " of " << count << "\n"
+    std::cout << "unreachable targets (" << count << ", 8 to 12 bells and shelves): fit / best of the long search (all 3125 type "
+              << "combinations and " << randomStarts << " random starts), median " << quantile (ratios, 0.5) << ", worst "
+              << quantile (ratios, 1.0) << "; within 5 %: " << within << " of " << count << "\n"
               << "  fit " << quantile (fitTimes, 0.5) << " s median; long search " << quantile (searchTimes, 0.5)
               << " s median per target\n";
 }
@@ -199,7 +261,7 @@ int main (int argc, char* argv[])
         recovery (quick ? 20 : (argc > 2 ? std::atoi (argv[2]) : 200));
 
     if (all || argument == "unreachable")
-        againstMultiStart (quick ? 3 : (argc > 2 ? std::atoi (argv[2]) : 20), quick ? 20 : (argc > 3 ? std::atoi (argv[3]) : 200));
+        againstLongSearch (quick ? 1 : (argc > 2 ? std::atoi (argv[2]) : 8), quick ? 20 : (argc > 3 ? std::atoi (argv[3]) : 200));
 
     return 0;
 }

@@ -7,26 +7,30 @@
 namespace
 {
 // The lower bound on the linear gain of the shelves and the peak (-300 dB), which keeps A above zero.
-const float minimumGain = juce::Decibels::decibelsToGain (-300.0f, -301.0f);
+template <typename Value>
+const Value minimumGain = juce::Decibels::decibelsToGain (Value (-300), Value (-301));
 
-float shelfAmplitude (float gainDb) noexcept
+template <typename Value>
+Value shelfAmplitude (Value gainDb) noexcept
 {
-    return std::sqrt (juce::jmax (juce::Decibels::decibelsToGain (gainDb), minimumGain));
+    return std::sqrt (juce::jmax (juce::Decibels::decibelsToGain (gainDb), minimumGain<Value>));
 }
 
-float shelfOmega (float frequency, float sampleRate) noexcept
+template <typename Value>
+Value shelfOmega (Value frequency, Value sampleRate) noexcept
 {
-    return (2 * juce::MathConstants<float>::pi * juce::jmax (frequency, 2.0f)) / sampleRate;
+    return (2 * juce::MathConstants<Value>::pi * juce::jmax (frequency, Value (2))) / sampleRate;
 }
 
 // Past Nyquist every design turns unstable (a 12 kHz shelf at 22.05 kHz, say); up to here each is
 // still well-behaved.
-constexpr auto highestDesignRatio = 0.49f;
+constexpr auto highestDesignRatio = 0.49;
 
 // The terms both shelves are built from; they differ only in signs.
+template <typename Value>
 struct ShelfTerms
 {
-    ShelfTerms (float frequency, float q, float gainDb, float sampleRate) noexcept
+    ShelfTerms (Value frequency, Value q, Value gainDb, Value sampleRate) noexcept
         : A (shelfAmplitude (gainDb))
         , aminus1 (A - 1)
         , aplus1 (A + 1)
@@ -37,15 +41,15 @@ struct ShelfTerms
         aminus1TimesCoso = aminus1 * coso;
     }
 
-    float A, aminus1, aplus1, coso = 0, beta = 0, aminus1TimesCoso = 0;
+    Value A, aminus1, aplus1, coso = 0, beta = 0, aminus1TimesCoso = 0;
 };
-} // namespace
 
-BandCoefficients designBand (int type, float requestedFrequency, float q, float gainDb, double sampleRate) noexcept
+template <typename Value>
+std::array<Value, 6> design (int type, Value requestedFrequency, Value q, Value gainDb, double sampleRate) noexcept
 {
-    const auto fs = static_cast<float> (sampleRate);
-    const auto frequency = juce::jmin (requestedFrequency, highestDesignRatio * fs);
-    constexpr auto pi = juce::MathConstants<float>::pi;
+    const auto fs = static_cast<Value> (sampleRate);
+    const auto frequency = juce::jmin (requestedFrequency, static_cast<Value> (highestDesignRatio) * fs);
+    constexpr auto pi = juce::MathConstants<Value>::pi;
 
     switch (static_cast<BandType> (type))
     {
@@ -61,7 +65,7 @@ BandCoefficients designBand (int type, float requestedFrequency, float q, float 
 
         case BandType::LowShelf:
         {
-            const auto [A, aminus1, aplus1, coso, beta, aminus1TimesCoso] = ShelfTerms (frequency, q, gainDb, fs);
+            const auto [A, aminus1, aplus1, coso, beta, aminus1TimesCoso] = ShelfTerms<Value> (frequency, q, gainDb, fs);
 
             return { A * (aplus1 - aminus1TimesCoso + beta), A * 2 * (aminus1 - aplus1 * coso), A * (aplus1 - aminus1TimesCoso - beta),
                      aplus1 + aminus1TimesCoso + beta,       -2 * (aminus1 + aplus1 * coso),    aplus1 + aminus1TimesCoso - beta };
@@ -81,7 +85,7 @@ BandCoefficients designBand (int type, float requestedFrequency, float q, float 
 
         case BandType::HighShelf:
         {
-            const auto [A, aminus1, aplus1, coso, beta, aminus1TimesCoso] = ShelfTerms (frequency, q, gainDb, fs);
+            const auto [A, aminus1, aplus1, coso, beta, aminus1TimesCoso] = ShelfTerms<Value> (frequency, q, gainDb, fs);
 
             return { A * (aplus1 + aminus1TimesCoso + beta), A * -2 * (aminus1 + aplus1 * coso), A * (aplus1 + aminus1TimesCoso - beta),
                      aplus1 - aminus1TimesCoso + beta,       2 * (aminus1 - aplus1 * coso),      aplus1 - aminus1TimesCoso - beta };
@@ -101,12 +105,56 @@ BandCoefficients designBand (int type, float requestedFrequency, float q, float 
     return { 1, 0, 0, 1, 0, 0 };
 }
 
-std::array<float, 5> normalise (const BandCoefficients& raw) noexcept
+template <typename Value>
+std::array<Value, 5> normaliseSection (const std::array<Value, 6>& raw) noexcept
 {
     const auto a0 = raw[3];
-    const auto a0Inv = ! juce::approximatelyEqual (a0, 0.0f) ? 1 / a0 : 0.0f;
+    const auto a0Inv = ! juce::approximatelyEqual (a0, Value (0)) ? 1 / a0 : Value (0);
 
     return { raw[0] * a0Inv, raw[1] * a0Inv, raw[2] * a0Inv, raw[4] * a0Inv, raw[5] * a0Inv };
+}
+
+// The lowest level a band reports, as a level and as a squared magnitude.
+constexpr auto floorDb = -100.0;
+const auto floorPower = std::pow (10.0, floorDb / 10);
+
+// |H|^2 at z = e^(-jw), with the real and imaginary parts written out: much cheaper than complex
+// arithmetic for the thousands of points a response curve needs.
+template <typename Value>
+double powerRatio (const std::array<Value, 5>& normalised, const FrequencyTerms& terms) noexcept
+{
+    const auto [cos1, sin1, cos2, sin2] = terms;
+    const auto [b0, b1, b2, a1, a2] = normalised;
+    const auto numeratorReal = b0 + b1 * cos1 + b2 * cos2;
+    const auto numeratorImaginary = b1 * sin1 + b2 * sin2;
+    const auto denominatorReal = 1.0 + a1 * cos1 + a2 * cos2;
+    const auto denominatorImaginary = a1 * sin1 + a2 * sin2;
+
+    const auto numeratorPower = numeratorReal * numeratorReal + numeratorImaginary * numeratorImaginary;
+    const auto denominatorPower = denominatorReal * denominatorReal + denominatorImaginary * denominatorImaginary;
+    return numeratorPower / denominatorPower;
+}
+
+} // namespace
+
+BandCoefficients designBand (int type, float frequency, float q, float gainDb, double sampleRate) noexcept
+{
+    return design (type, frequency, q, gainDb, sampleRate);
+}
+
+PreciseBandCoefficients designBandPrecisely (int type, double frequency, double q, double gainDb, double sampleRate) noexcept
+{
+    return design (type, frequency, q, gainDb, sampleRate);
+}
+
+std::array<float, 5> normalise (const BandCoefficients& raw) noexcept
+{
+    return normaliseSection (raw);
+}
+
+std::array<double, 5> normalise (const PreciseBandCoefficients& raw) noexcept
+{
+    return normaliseSection (raw);
 }
 
 FrequencyTerms::FrequencyTerms (float frequency, double sampleRate) noexcept
@@ -125,23 +173,16 @@ float bandLevelDb (const std::array<float, 5>& normalised, float frequency, doub
 
 float bandLevelDb (const std::array<float, 5>& normalised, const FrequencyTerms& terms) noexcept
 {
-    constexpr auto floorDb = -100.0f;
-
-    // H(z) at z = e^(-jw), with the real and imaginary parts written out: much cheaper than complex
-    // arithmetic for the thousands of points a response curve needs.
-    const auto [cos1, sin1, cos2, sin2] = terms;
-    const auto [b0, b1, b2, a1, a2] = normalised;
-    const auto numeratorReal = b0 + b1 * cos1 + b2 * cos2;
-    const auto numeratorImaginary = b1 * sin1 + b2 * sin2;
-    const auto denominatorReal = 1.0 + a1 * cos1 + a2 * cos2;
-    const auto denominatorImaginary = a1 * sin1 + a2 * sin2;
-
-    const auto numeratorPower = numeratorReal * numeratorReal + numeratorImaginary * numeratorImaginary;
-    const auto denominatorPower = denominatorReal * denominatorReal + denominatorImaginary * denominatorImaginary;
-    const auto magnitude = static_cast<float> (std::sqrt (numeratorPower / denominatorPower));
+    const auto magnitude = static_cast<float> (std::sqrt (powerRatio (normalised, terms)));
 
     if (! (magnitude > 0.0f))
-        return floorDb;
+        return (float) floorDb;
 
-    return juce::jmax (floorDb, 20.0f * std::log10 (magnitude));
+    return juce::jmax ((float) floorDb, 20.0f * std::log10 (magnitude));
+}
+
+double bandPower (const std::array<double, 5>& normalised, const FrequencyTerms& terms) noexcept
+{
+    const auto power = powerRatio (normalised, terms);
+    return power > floorPower ? power : floorPower;
 }

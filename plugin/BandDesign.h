@@ -31,10 +31,18 @@ using BandCoefficients = std::array<float, 6>;
 */
 BandCoefficients designBand (int type, float frequency, float q, float gainDb, double sampleRate) noexcept;
 
+/** The same designs in double precision, for fitting: the single-precision sections change in steps
+    of one rounding as the parameters move, which a fit at low frequencies cannot follow. The audio
+    path and the display use the single-precision designs above.
+*/
+using PreciseBandCoefficients = std::array<double, 6>;
+PreciseBandCoefficients designBandPrecisely (int type, double frequency, double q, double gainDb, double sampleRate) noexcept;
+
 /** The five values b0/a0, b1/a0, b2/a0, a1/a0, a2/a0, rounded exactly as
     juce::dsp::IIR::Coefficients stores them.
 */
 std::array<float, 5> normalise (const BandCoefficients& raw) noexcept;
+std::array<double, 5> normalise (const PreciseBandCoefficients& raw) noexcept;
 
 /** Level in dB of a normalised section at a frequency, evaluated in double precision. Never below
     -100 dB; a magnitude that is zero or not a number also counts as -100 dB.
@@ -53,3 +61,8 @@ struct FrequencyTerms
 
 /** The same level as above, from terms computed once. */
 float bandLevelDb (const std::array<float, 5>& normalised, const FrequencyTerms&) noexcept;
+/** The squared magnitude of a precise section, never below that of -100 dB: the level is ten times
+    its logarithm, and the levels of several bands are one logarithm of their product, which is
+    what makes a fit fast.
+*/
+double bandPower (const std::array<double, 5>& normalised, const FrequencyTerms&) noexcept;

@@ -149,3 +149,28 @@ TEST (BandDesign, UnknownTypeIsFlat)
 {
     EXPECT_EQ (designBand (7, 1000.0f, 1.0f, 6.0f, 48000.0), (BandCoefficients { 1, 0, 0, 1, 0, 0 }));
 }
+
+TEST (BandDesign, PreciseDesignsFollowTheSectionsPlayed)
+{
+    // Above a few hundred hertz the single-precision sections are accurate to far below 0.01 dB, so
+    // any larger difference is a formula that went astray between the two precisions.
+    juce::Random random (5);
+
+    for (const auto type : allTypes)
+    {
+        for (int trial = 0; trial < 50; ++trial)
+        {
+            const auto frequency = 300.0f + random.nextFloat() * 15000.0f, q = 0.1f + random.nextFloat() * 9.9f;
+            const auto gain = -24.0f + random.nextFloat() * 48.0f;
+            const auto played = normalise (designBand ((int) type, frequency, q, gain, 48000.0));
+            const auto precise = normalise (designBandPrecisely ((int) type, frequency, q, gain, 48000.0));
+
+            for (const auto at : { 20.0f, 200.0f, 1000.0f, 5000.0f, 15000.0f, frequency })
+            {
+                const FrequencyTerms terms (at, 48000.0);
+                EXPECT_NEAR (10.0 * std::log10 (bandPower (precise, terms)), bandLevelDb (played, terms), 0.01)
+                    << "type " << (int) type << ", " << frequency << " Hz, Q " << q << ", " << gain << " dB, at " << at << " Hz";
+            }
+        }
+    }
+}

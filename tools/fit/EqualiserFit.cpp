@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <numbers>
 #include <numeric>
 
 namespace EqualiserFit
@@ -72,6 +74,19 @@ namespace
         return grid;
     }
 
+    /** Multiplies in a band's squared magnitudes from its precise design. */
+    void multiplyPowers (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& powers)
+    {
+        if (! band.enabled)
+            return;
+
+        const auto section = normalise (designBandPrecisely (band.type, band.frequency, band.q, band.gainDb, sampleRate));
+
+        for (size_t i = 0; i < terms.size(); ++i)
+            powers[i] *= bandPower (section, terms[i]);
+    }
+
+    /** Adds a band's levels in dB, from the sections the equaliser plays. */
     void addLevels (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& levels)
     {
         if (! band.enabled)
@@ -114,7 +129,8 @@ namespace
             if (std::isfinite (options.maxBoostDb))
             {
                 // The boost limit holds over the whole audible range, also where the target is silent.
-                limitTerms = termsFor (logGrid (std::min (20.0, options.fromHz), std::max (20000.0, options.toHz), 24), options.sampleRate);
+                limitTerms = termsFor (logGrid (std::min (20.0, options.fromHz), std::max (20000.0, options.toHz), options.pointsPerOctave),
+                                       options.sampleRate);
             }
 
             difference.resize (grid.size());
@@ -126,15 +142,18 @@ namespace
         {
             background.assign (grid.size(), 0.0);
             limitBackground.assign (limitTerms.size(), 0.0);
+            std::vector<int> still;
 
             for (int band = 0; band < Parameters::numBands; ++band)
             {
                 if (std::find (movingBands.begin(), movingBands.end(), band) != movingBands.end())
                     continue;
 
-                addLevels (settings[(size_t) band], gridTerms, options.sampleRate, background);
-                addLevels (settings[(size_t) band], limitTerms, options.sampleRate, limitBackground);
+                still.push_back (band);
             }
+
+            addLevelsOf (settings, still, gridTerms, background);
+            addLevelsOf (settings, still, limitTerms, limitBackground);
         }
 
         /** The cost of the moving bands as given, with the background as set. */
@@ -145,15 +164,96 @@ namespace
             for (size_t i = 0; i < grid.size(); ++i)
                 difference[i] = targetDb[i] - background[i];
 
-            std::vector<double> moving (grid.size(), 0.0);
-
-            for (const auto band : movingBands)
-                addLevels (settings[(size_t) band], gridTerms, options.sampleRate, moving);
+            moving.assign (grid.size(), 0.0);
+            addLevelsOf (settings, movingBands, gridTerms, moving);
 
             for (size_t i = 0; i < grid.size(); ++i)
                 difference[i] -= moving[i];
 
             return meanSquareAboutMean (difference) + boostPenalty (settings, movingBands);
+        }
+
+        /** The cost and its gradient over the scaled values of the moving bands, by forward
+            differences of each band alone, on the precise designs: the bands multiply, so a band's
+            values change only its own factor, and a small relative change of power is its change
+            in level without a logarithm.
+        */
+        double costAndGradient (const Settings& settings, const std::vector<int>& movingBands, const std::vector<double>& values,
+                                const std::vector<double>& upper, std::vector<double>& gradient)
+        {
+            jassert (precise);
+            const auto value = cost (settings, movingBands);
+            const auto n = (double) grid.size();
+            const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / n;
+            constexpr auto decibelsPerRelativeChange = 10.0 / std::numbers::ln10;
+            // The band's powers where it is are kept as reciprocals: a relative change is then a product.
+            const auto invert = [] (std::vector<double>& bandPowers)
+            {
+                for (auto& power : bandPowers)
+                    power = 1.0 / power;
+            };
+            std::vector<double> here (grid.size()), moved (grid.size()), limitHere (limitTerms.size()), limitMoved (limitTerms.size());
+            size_t k = 0;
+
+            for (const auto band : movingBands)
+            {
+                const Scales scales (band);
+                const auto& current = settings[(size_t) band];
+                std::fill (here.begin(), here.end(), 1.0);
+                multiplyPowers (current, gridTerms, options.sampleRate, here);
+                invert (here);
+
+                if (! limitTerms.empty())
+                {
+                    std::fill (limitHere.begin(), limitHere.end(), 1.0);
+                    multiplyPowers (current, limitTerms, options.sampleRate, limitHere);
+                    invert (limitHere);
+                }
+
+                const auto parameters = hasGain (current.type) ? 3 : 2;
+
+                for (int p = 0; p < parameters; ++p, ++k)
+                {
+                    // Small against the values' 0..1 scale, large against the rounding of the float values.
+                    constexpr auto step = 1.0e-5;
+                    const auto to = values[k] + step <= upper[k] ? values[k] + step : values[k] - step;
+                    auto changed = current;
+
+                    if (p == 0)
+                        changed.frequency = scales.frequencyAt (to);
+                    else if (p == 1)
+                        changed.q = scales.qAt (to);
+                    else
+                        changed.gainDb = scales.gainAt (to);
+
+                    std::fill (moved.begin(), moved.end(), 1.0);
+                    multiplyPowers (changed, gridTerms, options.sampleRate, moved);
+
+                    auto sum = 0.0;
+
+                    for (size_t i = 0; i < grid.size(); ++i)
+                        sum += (difference[i] - mean) * (moved[i] * here[i] - 1.0);
+
+                    auto derivative = -2.0 * decibelsPerRelativeChange * sum / n;
+
+                    if (! limitTerms.empty())
+                    {
+                        std::fill (limitMoved.begin(), limitMoved.end(), 1.0);
+                        multiplyPowers (changed, limitTerms, options.sampleRate, limitMoved);
+                        auto penaltySum = 0.0;
+
+                        for (size_t i = 0; i < limitLevels.size(); ++i)
+                            if (limitLevels[i] > options.maxBoostDb)
+                                penaltySum += (limitLevels[i] - options.maxBoostDb) * (limitMoved[i] * limitHere[i] - 1.0);
+
+                        derivative += 2.0 * boostWeight * decibelsPerRelativeChange * penaltySum / (double) limitLevels.size();
+                    }
+
+                    gradient[k] = derivative / (to - values[k]);
+                }
+            }
+
+            return value;
         }
 
         double totalCost (const Settings& settings)
@@ -173,30 +273,54 @@ namespace
         std::vector<double> grid, targetDb;
         std::vector<FrequencyTerms> gridTerms, limitTerms;
         long evaluations = 0;
+        /** Whether the levels come from the precise designs; see addLevelsOf. */
+        bool precise = false;
 
     private:
+        // Steep enough that the fit never trades a visible overshoot for a smaller error.
+        static constexpr auto boostWeight = 1000.0;
+
         double boostPenalty (const Settings& settings, const std::vector<int>& movingBands)
         {
             if (limitTerms.empty())
                 return 0.0;
 
             limitLevels = limitBackground;
+            addLevelsOf (settings, movingBands, limitTerms, limitLevels);
 
-            for (const auto band : movingBands)
-                addLevels (settings[(size_t) band], limitTerms, options.sampleRate, limitLevels);
-
-            // Steep enough that the fit never trades a visible overshoot for a smaller error.
-            constexpr auto weight = 1000.0;
             auto penalty = 0.0;
 
             for (const auto level : limitLevels)
                 if (level > options.maxBoostDb)
-                    penalty += weight * (level - options.maxBoostDb) * (level - options.maxBoostDb);
+                    penalty += boostWeight * (level - options.maxBoostDb) * (level - options.maxBoostDb);
 
             return penalty / (double) limitLevels.size();
         }
 
-        std::vector<double> background, limitBackground, difference, limitLevels;
+        /** Adds the levels of some bands: those played, or the precise ones, whose product of powers
+            needs only one logarithm per point.
+        */
+        void addLevelsOf (const Settings& settings, const std::vector<int>& bands, const std::vector<FrequencyTerms>& terms,
+                          std::vector<double>& levels)
+        {
+            if (! precise)
+            {
+                for (const auto band : bands)
+                    addLevels (settings[(size_t) band], terms, options.sampleRate, levels);
+
+                return;
+            }
+
+            powers.assign (terms.size(), 1.0);
+
+            for (const auto band : bands)
+                multiplyPowers (settings[(size_t) band], terms, options.sampleRate, powers);
+
+            for (size_t i = 0; i < terms.size(); ++i)
+                levels[i] += 10.0 * std::log10 (powers[i]);
+        }
+
+        std::vector<double> background, limitBackground, difference, limitLevels, moving, powers;
     };
 
     double highestGain (const Options& options)
@@ -207,6 +331,7 @@ namespace
     /** Joint local refinement of some bands with their types fixed, from their current values. */
     double refine (Problem& problem, Settings& settings, const std::vector<int>& bands, int maxEvaluations)
     {
+        problem.precise = true;
         problem.setBackground (settings, bands);
 
         std::vector<double> x, lower, upper;
@@ -237,11 +362,12 @@ namespace
             Problem& problem;
             Settings trial;
             const std::vector<int>& bands;
+            const std::vector<double>& upper;
             double best = std::numeric_limits<double>::max();
             Settings bestSettings;
-        } context { problem, settings, bands, std::numeric_limits<double>::max(), settings };
+        } context { problem, settings, bands, upper, std::numeric_limits<double>::max(), settings };
 
-        const auto objective = [] (const std::vector<double>& values, std::vector<double>&, void* data) -> double
+        const auto objective = [] (const std::vector<double>& values, std::vector<double>& gradient, void* data) -> double
         {
             auto& c = *static_cast<Context*> (data);
             size_t i = 0;
@@ -257,7 +383,8 @@ namespace
                     b.gainDb = scales.gainAt (values[i++]);
             }
 
-            const auto value = c.problem.cost (c.trial, c.bands);
+            const auto value = gradient.empty() ? c.problem.cost (c.trial, c.bands)
+                                                : c.problem.costAndGradient (c.trial, c.bands, values, c.upper, gradient);
 
             if (value < c.best)
             {
@@ -268,12 +395,14 @@ namespace
             return value;
         };
 
-        nlopt::opt optimiser (nlopt::LN_BOBYQA, (unsigned) x.size());
+        // Sequential quadratic programming on the differenced gradient: it converges in far fewer
+        // evaluations than a derivative-free method, and as tightly as the precise designs allow.
+        nlopt::opt optimiser (nlopt::LD_SLSQP, (unsigned) x.size());
         optimiser.set_lower_bounds (lower);
         optimiser.set_upper_bounds (upper);
         optimiser.set_min_objective (+objective, &context);
-        optimiser.set_xtol_abs (1.0e-7);
-        optimiser.set_ftol_abs (1.0e-12);
+        optimiser.set_xtol_abs (1.0e-9);
+        optimiser.set_ftol_rel (1.0e-14);
         optimiser.set_maxeval (maxEvaluations);
         optimiser.set_initial_step (0.05);
 
@@ -291,7 +420,10 @@ namespace
         if (context.best < std::numeric_limits<double>::max())
             settings = context.bestSettings;
 
-        return context.best;
+        // The error that counts is that of the sections played.
+        problem.precise = false;
+        problem.setBackground (settings, bands);
+        return problem.cost (settings, bands);
     }
 
     /** The mean of the residual above and below a frequency within the grid, for a shelf's first guess. */
@@ -552,6 +684,111 @@ namespace
         return best;
     }
 
+    struct Start
+    {
+        double cost = std::numeric_limits<double>::max();
+        Settings settings {};
+    };
+
+    /** Every combination of shelves and peaks over the free bands, from the given one in steps of
+        the given stride; see typedStarts.
+    */
+    Start bestTypedStart (Problem& problem, const Settings& initial, const std::vector<int>& freeBands, int first, int stride)
+    {
+        std::vector<int> types;
+
+        for (const auto type : { BandType::LowShelf, BandType::Peak, BandType::HighShelf })
+            if (problem.options.allowedTypes[(size_t) type])
+                types.push_back ((int) type);
+
+        const auto mean = std::accumulate (problem.targetDb.begin(), problem.targetDb.end(), 0.0) / (double) problem.targetDb.size();
+        Start best { std::numeric_limits<double>::max(), initial };
+
+        if (types.empty() || freeBands.empty())
+            return best;
+
+        auto combinations = 1;
+
+        for (size_t i = 0; i < freeBands.size(); ++i)
+            combinations *= (int) types.size();
+
+        for (int combination = first; combination < combinations; combination += stride)
+        {
+            auto settings = initial;
+            auto rest = combination;
+
+            for (const auto band : freeBands)
+            {
+                const auto type = types[(size_t) (rest % (int) types.size())];
+                rest /= (int) types.size();
+                const Scales scales (band);
+                const auto frequency = scales.frequencyAt (0.5);
+                const auto gain = juce::jlimit (-12.0, std::min (12.0, highestGain (problem.options)),
+                                                levelAt ({ problem.grid, problem.targetDb }, frequency) - mean);
+                settings[(size_t) band] = { type, frequency, 0.71f, (float) gain, true };
+            }
+
+            const auto cost = refine (problem, settings, freeBands, 100);
+
+            if (cost < best.cost)
+                best = { cost, settings };
+        }
+
+        return best;
+    }
+
+    /** Every combination of shelves and peaks over the free bands, each band started in the middle
+        of its range at the target's level there, refined briefly: the combinations where bands work
+        against each other, which adding one band at a time never reaches. The starts are
+        independent, so two threads share them, each on a problem of its own; the halves are
+        compared in a fixed order, so the result does not depend on timing.
+    */
+    Start typedStarts (const Target& target, const Options& options, const Settings& initial, const std::vector<int>& freeBands)
+    {
+        auto other = std::async (std::launch::async,
+                                 [&]
+                                 {
+                                     Problem problem (target, options);
+                                     return bestTypedStart (problem, initial, freeBands, 1, 2);
+                                 });
+
+        Problem problem (target, options);
+        const auto mine = bestTypedStart (problem, initial, freeBands, 0, 2);
+        const auto theirs = other.get();
+        return theirs.cost < mine.cost ? theirs : mine;
+    }
+
+    /** Two bands trade places, values clamped to their new ranges, then all are refined together;
+        kept when better. A band held at the edge of its range so reaches what the other's allows.
+    */
+    Settings swapBands (Problem& problem, Settings settings, const std::vector<int>& freeBands)
+    {
+        auto current = problem.totalCost (settings);
+        const auto bands = enabledOf (settings, freeBands);
+
+        for (size_t i = 0; i < bands.size(); ++i)
+        {
+            for (size_t j = i + 1; j < bands.size(); ++j)
+            {
+                auto trial = settings;
+                std::swap (trial[(size_t) bands[i]], trial[(size_t) bands[j]]);
+
+                for (const auto band : { bands[i], bands[j] })
+                    trial[(size_t) band].frequency = Parameters::frequencyRange (band).snapToLegalValue (trial[(size_t) band].frequency);
+
+                const auto cost = refine (problem, trial, bands, 1000);
+
+                if (cost < current * (1.0 - 1.0e-9))
+                {
+                    settings = trial;
+                    current = cost;
+                }
+            }
+        }
+
+        return settings;
+    }
+
     /** One band's type changed at a time, its values kept, then all refined together; kept when better. */
     Settings exchangeTypes (Problem& problem, Settings settings, const std::vector<int>& freeBands)
     {
@@ -581,46 +818,61 @@ namespace
         return settings;
     }
 
-    /** Settles the rounded values: each value a step up or down while that lowers the error. */
+    /** Settles the rounded values: each band in turn takes the best of its neighbours a step or two
+        away in any of its values at once, while that lowers the error. Moving the values together
+        follows the valleys where frequency, Q and gain trade against each other.
+    */
     Settings polishSteps (Problem& problem, Settings settings, const std::vector<int>& freeBands)
     {
         auto current = problem.totalCost (settings);
         const auto topGain = (float) highestGain (problem.options);
+        const auto bands = enabledOf (settings, freeBands);
 
-        for (int pass = 0; pass < 20; ++pass)
+        for (int pass = 0; pass < 200; ++pass)
         {
             auto improved = false;
 
-            for (const auto band : enabledOf (settings, freeBands))
+            for (const auto band : bands)
             {
+                problem.setBackground (settings, { band });
                 const Scales scales (band);
-                const std::array<std::pair<float Band::*, const juce::NormalisableRange<float>*>, 3> values {
-                    { { &Band::frequency, &scales.frequency }, { &Band::q, &scales.q }, { &Band::gainDb, &scales.gain } }
-                };
+                const auto original = settings[(size_t) band];
+                const auto gainSteps = hasGain (original.type) ? 1 : 0;
+                auto best = original;
 
-                for (const auto& [member, range] : values)
+                for (const auto span : { 1, 2 })
                 {
-                    if (member == &Band::gainDb && ! hasGain (settings[(size_t) band].type))
-                        continue;
+                    for (int df = -span; df <= span; df += span)
+                        for (int dq = -span; dq <= span; dq += span)
+                            for (int dg = -gainSteps * span; dg <= gainSteps * span; dg += span)
+                            {
+                                if (df == 0 && dq == 0 && dg == 0)
+                                    continue;
 
-                    for (const auto direction : { 1.0f, -1.0f })
-                    {
-                        auto trial = settings;
-                        auto& value = trial[(size_t) band].*member;
-                        value = range->snapToLegalValue (value + direction * range->interval);
+                                auto trial = settings;
+                                auto& b = trial[(size_t) band];
+                                b.frequency =
+                                    scales.frequency.snapToLegalValue (original.frequency + (float) df * scales.frequency.interval);
+                                b.q = scales.q.snapToLegalValue (original.q + (float) dq * scales.q.interval);
+                                b.gainDb = scales.gain.snapToLegalValue (original.gainDb + (float) dg * scales.gain.interval);
 
-                        if (member == &Band::gainDb && value > topGain)
-                            continue;
+                                if (b.gainDb > topGain && dg > 0)
+                                    continue;
 
-                        const auto cost = problem.totalCost (trial);
+                                const auto cost = problem.cost (trial, { band });
 
-                        if (cost < current)
-                        {
-                            settings = trial;
-                            current = cost;
-                            improved = true;
-                        }
-                    }
+                                if (cost < current)
+                                {
+                                    current = cost;
+                                    best = b;
+                                }
+                            }
+                }
+
+                if (! (best == original))
+                {
+                    settings[(size_t) band] = best;
+                    improved = true;
                 }
             }
 
@@ -757,6 +1009,12 @@ Result fit (const Target& target, const Options& options)
     Problem problem (target, options);
     jassert (! problem.grid.empty());
 
+    // The search for types and basins runs on a coarser grid, at a third of the cost; the final
+    // refinement and the rounding on the full one.
+    auto searchOptions = options;
+    searchOptions.pointsPerOctave = std::min (options.pointsPerOctave, 8);
+    Problem search (target, searchOptions);
+
     const auto freeBands = bandsWithRole (options, BandRole::fit);
     auto settings = options.start;
 
@@ -764,19 +1022,37 @@ Result fit (const Target& target, const Options& options)
         if (options.roles[(size_t) band] != BandRole::keep)
             settings[(size_t) band].enabled = false;
 
-    settings = greedy (problem, settings, freeBands);
-    auto cost = problem.totalCost (settings);
+    const auto improve = [&] (Settings candidate)
+    {
+        // Exchanges open new basins; repeated while they still gain.
+        for (int round = 0; round < 4; ++round)
+        {
+            const auto before = search.totalCost (candidate);
+            candidate = exchange (search, candidate, freeBands);
+            candidate = exchangeTypes (search, candidate, freeBands);
+            candidate = swapBands (search, candidate, freeBands);
+
+            if (! (search.totalCost (candidate) < before * (1.0 - 1.0e-3)))
+                break;
+        }
+
+        return candidate;
+    };
+
+    // Two candidates are improved: the greedy one, and the better of the common shapes and the
+    // combinations of shelves and peaks.
+    settings = greedy (search, settings, freeBands);
 
     if (! freeBands.empty())
     {
         auto templateCost = 0.0;
-        const auto fromTemplate = bestTemplate (problem, settings, freeBands, templateCost);
-
-        if (templateCost < cost)
-            settings = fromTemplate;
+        const auto fromTemplate = bestTemplate (search, settings, freeBands, templateCost);
+        const auto typed = typedStarts (target, searchOptions, settings, freeBands);
+        const auto fromGreedy = improve (settings);
+        const auto fromShapes = improve (typed.cost < templateCost ? typed.settings : fromTemplate);
+        settings = search.totalCost (fromShapes) < search.totalCost (fromGreedy) ? fromShapes : fromGreedy;
     }
 
-    settings = exchange (problem, settings, freeBands);
     settings = exchangeTypes (problem, settings, freeBands);
     settings = finish (problem, settings, freeBands);
 
