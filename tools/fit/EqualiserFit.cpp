@@ -18,8 +18,7 @@ namespace
 
     bool hasGain (int type)
     {
-        const auto bandType = static_cast<BandType> (type);
-        return bandType == BandType::LowShelf || bandType == BandType::Peak || bandType == BandType::HighShelf;
+        return usesGain (static_cast<BandType> (type));
     }
 
     // The optimiser works on values scaled to 0..1 per parameter: log frequency over the band's range,

@@ -87,7 +87,8 @@ juce::String AudioFileRenderer::render (TarnovaAudioProcessor& processor, const 
 
     const auto destination = request.output.getParentDirectory();
 
-    if (! destination.isDirectory() && ! destination.createDirectory())
+    // Jobs running side by side may create the same folder at once: it only has to exist afterwards.
+    if (! destination.isDirectory() && ! destination.createDirectory() && ! destination.isDirectory())
         return destination.getFullPathName() + ": cannot create this folder";
 
     // Written beside the destination and moved into place only when complete.
