@@ -186,3 +186,11 @@ double bandPower (const std::array<double, 5>& normalised, const FrequencyTerms&
     const auto power = powerRatio (normalised, terms);
     return power > floorPower ? power : floorPower;
 }
+
+void multiplyBandPowers (const std::array<double, 5>& normalised, std::span<const FrequencyTerms> terms, std::span<double> powers) noexcept
+{
+    jassert (terms.size() == powers.size());
+
+    for (size_t i = 0; i < terms.size(); ++i)
+        powers[i] *= bandPower (normalised, terms[i]);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 /** The type of one equaliser band; the "type" parameters hold these as choice indices. */
 enum class BandType
@@ -66,3 +67,7 @@ float bandLevelDb (const std::array<float, 5>& normalised, const FrequencyTerms&
     what makes a fit fast.
 */
 double bandPower (const std::array<double, 5>& normalised, const FrequencyTerms&) noexcept;
+/** Multiplies each power by the section's power at the matching terms, in one loop the compiler
+    can vectorise.
+*/
+void multiplyBandPowers (const std::array<double, 5>& normalised, std::span<const FrequencyTerms>, std::span<double> powers) noexcept;

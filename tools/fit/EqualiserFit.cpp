@@ -16,6 +16,12 @@ namespace
 {
     constexpr int numTypes = 5;
 
+    // The search for types and starts, a budget measured by `make bench-fit`: every combination of
+    // types refined briefly on a quarter-octave grid, the best few refined further on the search
+    // grid, and the best of those and the common shapes improved beside the greedy start.
+    constexpr int screenPointsPerOctave = 4, screenEvaluations = 60, screenedEvaluations = 500;
+    constexpr size_t screenedStarts = 12, improvedStarts = 4;
+
     bool hasGain (int type)
     {
         return usesGain (static_cast<BandType> (type));
@@ -81,8 +87,7 @@ namespace
 
         const auto section = normalise (designBandPrecisely (band.type, band.frequency, band.q, band.gainDb, sampleRate));
 
-        for (size_t i = 0; i < terms.size(); ++i)
-            powers[i] *= bandPower (section, terms[i]);
+        multiplyBandPowers (section, terms, powers);
     }
 
     /** Adds a band's levels in dB, from the sections the equaliser plays. */
@@ -686,22 +691,37 @@ namespace
     struct Start
     {
         double cost = std::numeric_limits<double>::max();
+        int combination = -1;
         Settings settings {};
+
+        bool operator<(const Start& other) const { return std::tie (cost, combination) < std::tie (other.cost, other.combination); }
     };
 
-    /** Every combination of shelves and peaks over the free bands, from the given one in steps of
-        the given stride; see typedStarts.
+    /** The types the combinations are made of. A low shelf and a high shelf of opposite gains at the
+        same frequency and Q differ only by a constant level, which the fit takes out, so one shelf
+        serves for both: the other is tried when the types are exchanged later.
     */
-    Start bestTypedStart (Problem& problem, const Settings& initial, const std::vector<int>& freeBands, int first, int stride)
+    std::vector<int> combinationTypes (const Options& options)
     {
         std::vector<int> types;
+        const auto allowed = [&] (BandType type) { return options.allowedTypes[(size_t) type]; };
 
-        for (const auto type : { BandType::LowShelf, BandType::Peak, BandType::HighShelf })
-            if (problem.options.allowedTypes[(size_t) type])
+        for (const auto type : { BandType::HighPass, BandType::LowShelf, BandType::Peak, BandType::HighShelf, BandType::LowPass })
+            if (allowed (type) && ! (type == BandType::HighShelf && allowed (BandType::LowShelf)))
                 types.push_back ((int) type);
 
+        return types;
+    }
+
+    /** The best few combinations of types over the free bands, from the given one in steps of the
+        given stride; see typedStarts.
+    */
+    std::vector<Start> bestTypedStarts (Problem& problem, const Settings& initial, const std::vector<int>& freeBands, int first, int stride,
+                                        size_t kept)
+    {
+        const auto types = combinationTypes (problem.options);
         const auto mean = std::accumulate (problem.targetDb.begin(), problem.targetDb.end(), 0.0) / (double) problem.targetDb.size();
-        Start best { std::numeric_limits<double>::max(), initial };
+        std::vector<Start> best;
 
         if (types.empty() || freeBands.empty())
             return best;
@@ -724,37 +744,65 @@ namespace
                 const auto frequency = scales.frequencyAt (0.5);
                 const auto gain = juce::jlimit (-12.0, std::min (12.0, highestGain (problem.options)),
                                                 levelAt ({ problem.grid, problem.targetDb }, frequency) - mean);
-                settings[(size_t) band] = { type, frequency, 0.71f, (float) gain, true };
+                settings[(size_t) band] = { type, frequency, 0.71f, hasGain (type) ? (float) gain : 0.0f, true };
             }
 
-            const auto cost = refine (problem, settings, freeBands, 100);
+            const Start start { refine (problem, settings, freeBands, screenEvaluations), combination, settings };
 
-            if (cost < best.cost)
-                best = { cost, settings };
+            if (best.size() < kept || start < best.back())
+            {
+                best.insert (std::upper_bound (best.begin(), best.end(), start), start);
+
+                if (best.size() > kept)
+                    best.pop_back();
+            }
         }
 
         return best;
     }
 
-    /** Every combination of shelves and peaks over the free bands, each band started in the middle
-        of its range at the target's level there, refined briefly: the combinations where bands work
-        against each other, which adding one band at a time never reaches. The starts are
-        independent, so two threads share them, each on a problem of its own; the halves are
-        compared in a fixed order, so the result does not depend on timing.
+    /** Every combination of high pass, shelf, peak and low pass over the free bands, each band started
+        in the middle of its range at the target's level there, refined briefly: the combinations
+        where bands work against each other, which adding one band at a time never reaches. The
+        starts are independent, so two threads share them, each on a problem of its own; the best
+        are ranked by cost and then by combination, so the result does not depend on timing.
     */
-    Start typedStarts (const Target& target, const Options& options, const Settings& initial, const std::vector<int>& freeBands)
+    std::vector<Start> typedStarts (const Target& target, const Options& options, const Settings& initial,
+                                    const std::vector<int>& freeBands, size_t kept)
     {
         auto other = std::async (std::launch::async,
                                  [&]
                                  {
                                      Problem problem (target, options);
-                                     return bestTypedStart (problem, initial, freeBands, 1, 2);
+                                     return bestTypedStarts (problem, initial, freeBands, 1, 2, kept);
                                  });
 
         Problem problem (target, options);
-        const auto mine = bestTypedStart (problem, initial, freeBands, 0, 2);
+        auto best = bestTypedStarts (problem, initial, freeBands, 0, 2, kept);
         const auto theirs = other.get();
-        return theirs.cost < mine.cost ? theirs : mine;
+        best.insert (best.end(), theirs.begin(), theirs.end());
+        std::sort (best.begin(), best.end());
+        best.resize (std::min (best.size(), kept));
+        return best;
+    }
+
+    /** The starts refined further, on two threads as the typed starts, and ranked again. */
+    std::vector<Start> refineStarts (const Target& target, const Options& options, std::vector<Start> starts,
+                                     const std::vector<int>& freeBands, int evaluations)
+    {
+        const auto refineEvery = [&] (size_t first)
+        {
+            Problem problem (target, options);
+
+            for (auto i = first; i < starts.size(); i += 2)
+                starts[i].cost = refine (problem, starts[i].settings, freeBands, evaluations);
+        };
+
+        auto other = std::async (std::launch::async, refineEvery, (size_t) 1);
+        refineEvery (0);
+        other.get();
+        std::sort (starts.begin(), starts.end());
+        return starts;
     }
 
     /** Two bands trade places, values clamped to their new ranges, then all are refined together;
@@ -1021,35 +1069,66 @@ Result fit (const Target& target, const Options& options)
         if (options.roles[(size_t) band] != BandRole::keep)
             settings[(size_t) band].enabled = false;
 
-    const auto improve = [&] (Settings candidate)
+    const auto improve = [&] (Problem& on, Settings candidate)
     {
         // Exchanges open new basins; repeated while they still gain.
         for (int round = 0; round < 4; ++round)
         {
-            const auto before = search.totalCost (candidate);
-            candidate = exchange (search, candidate, freeBands);
-            candidate = exchangeTypes (search, candidate, freeBands);
-            candidate = swapBands (search, candidate, freeBands);
+            const auto before = on.totalCost (candidate);
+            candidate = exchange (on, candidate, freeBands);
+            candidate = exchangeTypes (on, candidate, freeBands);
+            candidate = swapBands (on, candidate, freeBands);
 
-            if (! (search.totalCost (candidate) < before * (1.0 - 1.0e-3)))
+            if (! (on.totalCost (candidate) < before * (1.0 - 1.0e-3)))
                 break;
         }
 
         return candidate;
     };
 
-    // Two candidates are improved: the greedy one, and the better of the common shapes and the
-    // combinations of shelves and peaks.
+    // Several candidates are improved: the greedy one, and the best of the common shapes and the
+    // combinations of types.
     settings = greedy (search, settings, freeBands);
 
     if (! freeBands.empty())
     {
-        auto templateCost = 0.0;
-        const auto fromTemplate = bestTemplate (search, settings, freeBands, templateCost);
-        const auto typed = typedStarts (target, searchOptions, settings, freeBands);
-        const auto fromGreedy = improve (settings);
-        const auto fromShapes = improve (typed.cost < templateCost ? typed.settings : fromTemplate);
-        settings = search.totalCost (fromShapes) < search.totalCost (fromGreedy) ? fromShapes : fromGreedy;
+        std::vector<Settings> candidates { settings };
+        Start fromTemplate { 0.0, -1, {} };
+        fromTemplate.settings = bestTemplate (search, settings, freeBands, fromTemplate.cost);
+
+        auto screenOptions = searchOptions;
+        screenOptions.pointsPerOctave = std::min (options.pointsPerOctave, screenPointsPerOctave);
+        auto starts = refineStarts (target, searchOptions, typedStarts (target, screenOptions, settings, freeBands, screenedStarts),
+                                    freeBands, screenedEvaluations);
+        starts.insert (std::upper_bound (starts.begin(), starts.end(), fromTemplate), fromTemplate);
+
+        for (size_t i = 0; i < std::min (starts.size(), improvedStarts); ++i)
+            candidates.push_back (starts[i].settings);
+
+        // Each candidate improves on its own, so two threads share them, as the typed starts.
+        auto odd = std::async (std::launch::async,
+                               [&]
+                               {
+                                   Problem own (target, searchOptions);
+
+                                   for (size_t i = 1; i < candidates.size(); i += 2)
+                                       candidates[i] = improve (own, candidates[i]);
+                               });
+
+        for (size_t i = 0; i < candidates.size(); i += 2)
+            candidates[i] = improve (search, candidates[i]);
+
+        odd.get();
+        auto bestCost = std::numeric_limits<double>::max();
+
+        for (const auto& candidate : candidates)
+        {
+            if (const auto cost = search.totalCost (candidate); cost < bestCost)
+            {
+                bestCost = cost;
+                settings = candidate;
+            }
+        }
     }
 
     settings = exchangeTypes (problem, settings, freeBands);
