@@ -8,13 +8,11 @@ using namespace Parameters;
 
 namespace
 {
-/** A real editor on a real processor, asked what a screen reader would be told. */
-struct AccessibilityTest : ::testing::Test
+/** The editor asked what a screen reader would be told. */
+struct AccessibilityTest
+    : ::testing::Test
+    , OpenEditor
 {
-    TarnovaAudioProcessor processor;
-    std::unique_ptr<TarnovaAudioProcessorEditor> editor { static_cast<TarnovaAudioProcessorEditor*> (processor.createEditor()) };
-    EditorChildren children { *editor };
-
     // Each component's own handler: the one a host window would hand out.
     static std::unique_ptr<juce::AccessibilityHandler> handlerOf (juce::Component& component)
     {

@@ -69,3 +69,11 @@ private:
         return { makeStrip (2 + (int) index * controlsPerStrip)... };
     }
 };
+
+/** A real editor on a real processor, as a host would open it, with its children at hand. */
+struct OpenEditor
+{
+    TarnovaAudioProcessor processor;
+    std::unique_ptr<TarnovaAudioProcessorEditor> editor { static_cast<TarnovaAudioProcessorEditor*> (processor.createEditor()) };
+    EditorChildren children { *editor };
+};

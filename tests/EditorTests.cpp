@@ -8,12 +8,10 @@ using namespace Parameters;
 
 namespace
 {
-/** A real editor on a real processor, as a host would open it. */
-struct EditorTest : ::testing::Test
+struct EditorTest
+    : ::testing::Test
+    , OpenEditor
 {
-    TarnovaAudioProcessor processor;
-    std::unique_ptr<TarnovaAudioProcessorEditor> editor { static_cast<TarnovaAudioProcessorEditor*> (processor.createEditor()) };
-    EditorChildren children { *editor };
 };
 
 using SharedLook = juce::SharedResourcePointer<suite::VornikLookAndFeel>;

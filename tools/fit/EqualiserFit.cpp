@@ -9,6 +9,7 @@
 #include <future>
 #include <numbers>
 #include <numeric>
+#include <tuple>
 
 namespace EqualiserFit
 {
