@@ -714,94 +714,80 @@ namespace
         return types;
     }
 
-    /** The best few combinations of types over the free bands, from the given one in steps of the
-        given stride; see typedStarts.
+    /** Calls work (problem, i) for every i below count: the odd ones on a second thread, each thread
+        on a problem of its own. The items must be independent and keep their results by index, so
+        that nothing depends on timing.
     */
-    std::vector<Start> bestTypedStarts (Problem& problem, const Settings& initial, const std::vector<int>& freeBands, int first, int stride,
-                                        size_t kept)
+    template <typename Work>
+    void onTwoThreads (const Target& target, const Options& options, size_t count, Work&& work)
     {
-        const auto types = combinationTypes (problem.options);
-        const auto mean = std::accumulate (problem.targetDb.begin(), problem.targetDb.end(), 0.0) / (double) problem.targetDb.size();
-        std::vector<Start> best;
-
-        if (types.empty() || freeBands.empty())
-            return best;
-
-        auto combinations = 1;
-
-        for (size_t i = 0; i < freeBands.size(); ++i)
-            combinations *= (int) types.size();
-
-        for (int combination = first; combination < combinations; combination += stride)
+        const auto every = [&] (size_t first)
         {
-            auto settings = initial;
-            auto rest = combination;
+            Problem problem (target, options);
 
-            for (const auto band : freeBands)
-            {
-                const auto type = types[(size_t) (rest % (int) types.size())];
-                rest /= (int) types.size();
-                const Scales scales (band);
-                const auto frequency = scales.frequencyAt (0.5);
-                const auto gain = juce::jlimit (-12.0, std::min (12.0, highestGain (problem.options)),
-                                                levelAt ({ problem.grid, problem.targetDb }, frequency) - mean);
-                settings[(size_t) band] = { type, frequency, 0.71f, hasGain (type) ? (float) gain : 0.0f, true };
-            }
+            for (auto i = first; i < count; i += 2)
+                work (problem, i);
+        };
 
-            const Start start { refine (problem, settings, freeBands, screenEvaluations), combination, settings };
-
-            if (best.size() < kept || start < best.back())
-            {
-                best.insert (std::upper_bound (best.begin(), best.end(), start), start);
-
-                if (best.size() > kept)
-                    best.pop_back();
-            }
-        }
-
-        return best;
+        auto odd = std::async (std::launch::async, every, (size_t) 1);
+        every (0);
+        odd.get();
     }
 
     /** Every combination of high pass, shelf, peak and low pass over the free bands, each band started
         in the middle of its range at the target's level there, refined briefly: the combinations
-        where bands work against each other, which adding one band at a time never reaches. The
-        starts are independent, so two threads share them, each on a problem of its own; the best
-        are ranked by cost and then by combination, so the result does not depend on timing.
+        where bands work against each other, which adding one band at a time never reaches. Returns
+        the best few, ranked by cost and then by combination.
     */
     std::vector<Start> typedStarts (const Target& target, const Options& options, const Settings& initial,
                                     const std::vector<int>& freeBands, size_t kept)
     {
-        auto other = std::async (std::launch::async,
-                                 [&]
-                                 {
-                                     Problem problem (target, options);
-                                     return bestTypedStarts (problem, initial, freeBands, 1, 2, kept);
-                                 });
+        const auto types = combinationTypes (options);
 
-        Problem problem (target, options);
-        auto best = bestTypedStarts (problem, initial, freeBands, 0, 2, kept);
-        const auto theirs = other.get();
-        best.insert (best.end(), theirs.begin(), theirs.end());
-        std::sort (best.begin(), best.end());
-        best.resize (std::min (best.size(), kept));
-        return best;
+        if (types.empty() || freeBands.empty())
+            return {};
+
+        size_t combinations = 1;
+
+        for (size_t i = 0; i < freeBands.size(); ++i)
+            combinations *= types.size();
+
+        std::vector<Start> starts (combinations);
+
+        onTwoThreads (target, options, combinations,
+                      [&] (Problem& problem, size_t combination)
+                      {
+                          const auto mean =
+                              std::accumulate (problem.targetDb.begin(), problem.targetDb.end(), 0.0) / (double) problem.targetDb.size();
+                          auto settings = initial;
+                          auto rest = combination;
+
+                          for (const auto band : freeBands)
+                          {
+                              const auto type = types[rest % types.size()];
+                              rest /= types.size();
+                              const Scales scales (band);
+                              const auto frequency = scales.frequencyAt (0.5);
+                              const auto gain = juce::jlimit (-12.0, std::min (12.0, highestGain (options)),
+                                                              levelAt ({ problem.grid, problem.targetDb }, frequency) - mean);
+                              settings[(size_t) band] = { type, frequency, 0.71f, hasGain (type) ? (float) gain : 0.0f, true };
+                          }
+
+                          starts[combination] = { refine (problem, settings, freeBands, screenEvaluations), (int) combination, settings };
+                      });
+
+        std::sort (starts.begin(), starts.end());
+        starts.resize (std::min (starts.size(), kept));
+        return starts;
     }
 
-    /** The starts refined further, on two threads as the typed starts, and ranked again. */
+    /** The starts refined further and ranked again. */
     std::vector<Start> refineStarts (const Target& target, const Options& options, std::vector<Start> starts,
                                      const std::vector<int>& freeBands, int evaluations)
     {
-        const auto refineEvery = [&] (size_t first)
-        {
-            Problem problem (target, options);
+        onTwoThreads (target, options, starts.size(),
+                      [&] (Problem& problem, size_t i) { starts[i].cost = refine (problem, starts[i].settings, freeBands, evaluations); });
 
-            for (auto i = first; i < starts.size(); i += 2)
-                starts[i].cost = refine (problem, starts[i].settings, freeBands, evaluations);
-        };
-
-        auto other = std::async (std::launch::async, refineEvery, (size_t) 1);
-        refineEvery (0);
-        other.get();
         std::sort (starts.begin(), starts.end());
         return starts;
     }
@@ -1106,20 +1092,9 @@ Result fit (const Target& target, const Options& options)
         for (size_t i = 0; i < std::min (starts.size(), improvedStarts); ++i)
             candidates.push_back (starts[i].settings);
 
-        // Each candidate improves on its own, so two threads share them, as the typed starts.
-        auto odd = std::async (std::launch::async,
-                               [&]
-                               {
-                                   Problem own (target, searchOptions);
+        onTwoThreads (target, searchOptions, candidates.size(),
+                      [&] (Problem& on, size_t i) { candidates[i] = improve (on, candidates[i]); });
 
-                                   for (size_t i = 1; i < candidates.size(); i += 2)
-                                       candidates[i] = improve (own, candidates[i]);
-                               });
-
-        for (size_t i = 0; i < candidates.size(); i += 2)
-            candidates[i] = improve (search, candidates[i]);
-
-        odd.get();
         auto bestCost = std::numeric_limits<double>::max();
 
         for (const auto& candidate : candidates)
