@@ -174,3 +174,25 @@ TEST (BandDesign, PreciseDesignsFollowTheSectionsPlayed)
         }
     }
 }
+
+TEST (BandDesign, OppositeShelvesDifferOnlyByTheirGain)
+{
+    // The fit searches with one shelf type standing for both: that holds only while a low shelf of
+    // -g and a high shelf of +g at the same frequency and Q differ by exactly g dB everywhere.
+    juce::Random random (7);
+
+    for (int trial = 0; trial < 50; ++trial)
+    {
+        const auto frequency = 20.0 + random.nextDouble() * 19980.0, q = 0.1 + random.nextDouble() * 9.9;
+        const auto gain = -24.0 + random.nextDouble() * 48.0;
+        const auto low = normalise (designBandPrecisely ((int) BandType::LowShelf, frequency, q, -gain, 48000.0));
+        const auto high = normalise (designBandPrecisely ((int) BandType::HighShelf, frequency, q, gain, 48000.0));
+
+        for (const auto at : { 20.0f, 200.0f, 1000.0f, 5000.0f, 20000.0f, (float) frequency })
+        {
+            const FrequencyTerms terms (at, 48000.0);
+            EXPECT_NEAR (10.0 * std::log10 (bandPower (high, terms) / bandPower (low, terms)), gain, 1.0e-9)
+                << frequency << " Hz, Q " << q << ", " << gain << " dB, at " << at << " Hz";
+        }
+    }
+}
