@@ -197,7 +197,10 @@ namespace
                 for (auto& power : bandPowers)
                     power = 1.0 / power;
             };
-            std::vector<double> here (grid.size()), moved (grid.size()), limitHere (limitTerms.size()), limitMoved (limitTerms.size());
+            here.resize (grid.size());
+            moved.resize (grid.size());
+            limitHere.resize (limitTerms.size());
+            limitMoved.resize (limitTerms.size());
             size_t k = 0;
 
             for (const auto band : movingBands)
@@ -326,6 +329,8 @@ namespace
         }
 
         std::vector<double> background, limitBackground, difference, limitLevels, moving, powers;
+        // The gradient's buffers, kept between evaluations.
+        std::vector<double> here, moved, limitHere, limitMoved;
     };
 
     double highestGain (const Options& options)
@@ -752,13 +757,26 @@ namespace
         for (size_t i = 0; i < freeBands.size(); ++i)
             combinations *= types.size();
 
+        // Where each band starts, whatever its type: the same for every combination.
+        std::array<std::pair<float, float>, Parameters::numBands> middles {};
+        {
+            const Problem screen (target, options);
+            const Target onGrid { screen.grid, screen.targetDb };
+            const auto mean = std::accumulate (screen.targetDb.begin(), screen.targetDb.end(), 0.0) / (double) screen.targetDb.size();
+
+            for (const auto band : freeBands)
+            {
+                const auto frequency = Scales (band).frequencyAt (0.5);
+                const auto gain = juce::jlimit (-12.0, std::min (12.0, highestGain (options)), levelAt (onGrid, frequency) - mean);
+                middles[(size_t) band] = { frequency, (float) gain };
+            }
+        }
+
         std::vector<Start> starts (combinations);
 
         onTwoThreads (target, options, combinations,
                       [&] (Problem& problem, size_t combination)
                       {
-                          const auto mean =
-                              std::accumulate (problem.targetDb.begin(), problem.targetDb.end(), 0.0) / (double) problem.targetDb.size();
                           auto settings = initial;
                           auto rest = combination;
 
@@ -766,11 +784,8 @@ namespace
                           {
                               const auto type = types[rest % types.size()];
                               rest /= types.size();
-                              const Scales scales (band);
-                              const auto frequency = scales.frequencyAt (0.5);
-                              const auto gain = juce::jlimit (-12.0, std::min (12.0, highestGain (options)),
-                                                              levelAt ({ problem.grid, problem.targetDb }, frequency) - mean);
-                              settings[(size_t) band] = { type, frequency, 0.71f, hasGain (type) ? (float) gain : 0.0f, true };
+                              const auto [frequency, gain] = middles[(size_t) band];
+                              settings[(size_t) band] = { type, frequency, 0.71f, hasGain (type) ? gain : 0.0f, true };
                           }
 
                           starts[combination] = { refine (problem, settings, freeBands, screenEvaluations), (int) combination, settings };
