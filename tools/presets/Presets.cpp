@@ -254,9 +254,57 @@ WriteResult writePresets (const juce::MemoryBlock& state, const juce::String& na
         }
     }
 
+    // A file that --force replaces waits under a hidden name until every file is in place, so that a
+    // failed rename can put back what was there before this run.
+    struct Placed
+    {
+        juce::File target, previous;
+    };
+
+    std::vector<Placed> placed;
+
+    const auto putBack = [&]
+    {
+        for (auto i = placed.rbegin(); i != placed.rend(); ++i)
+        {
+            if (i->target.existsAsFile())
+                i->target.deleteFile();
+
+            if (i->previous != juce::File())
+                i->previous.moveFileTo (i->target);
+        }
+
+        undo();
+    };
+
     for (size_t i = 0; i < temporaries.size(); ++i)
+    {
+        const auto& target = planned[i].target;
+        auto& place = placed.emplace_back (Placed { target, {} });
+
+        if (target.existsAsFile())
+        {
+            const auto previous = target.getSiblingFile ("." + target.getFileName() + ".previous").getNonexistentSibling (false);
+
+            if (! target.moveFileTo (previous))
+            {
+                placed.pop_back();
+                putBack();
+                return { target.getFullPathName() + ": cannot be replaced", {} };
+            }
+
+            place.previous = previous;
+        }
+
         if (! temporaries[i]->overwriteTargetFileWithTemporary())
-            return { planned[i].target.getFullPathName() + ": cannot be written", {} };
+        {
+            putBack();
+            return { target.getFullPathName() + ": cannot be written", {} };
+        }
+    }
+
+    for (const auto& place : placed)
+        place.previous.deleteFile();
 
     return result;
 }
