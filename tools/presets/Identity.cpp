@@ -23,8 +23,14 @@ namespace Identity
     // spelling alike, so the text is the same everywhere).
     juce::String vst3ClassId()
     {
+        // JUCE 8.0.10 moved the derivation from the client extensions to VST3Interface.
+#if __has_include(<juce_audio_processors/utilities/juce_VST3Interface.h>)
+        const auto id =
+            juce::VST3Interface::jucePluginId (JucePlugin_ManufacturerCode, JucePlugin_PluginCode, juce::VST3Interface::Type::component);
+#else
         const auto id = juce::VST3ClientExtensions::convertJucePluginId (JucePlugin_ManufacturerCode, JucePlugin_PluginCode,
                                                                          juce::VST3ClientExtensions::InterfaceType::component);
+#endif
         return juce::String::toHexString (id.data(), (int) id.size(), 0).toUpperCase();
     }
 
