@@ -4,10 +4,16 @@ using namespace Host;
 
 namespace
 {
+#ifdef TARNOVA_RENDER_PATH
+constexpr const char* renderToolPath = TARNOVA_RENDER_PATH;
+#else
+constexpr const char* renderToolPath = ""; // the tool is not built where its libraries are missing
+#endif
+
 /** Runs the built tarnova-render; returns its exit code and what it printed. */
 std::pair<int, juce::String> runRenderTool (juce::StringArray arguments)
 {
-    arguments.insert (0, TARNOVA_RENDER_PATH);
+    arguments.insert (0, renderToolPath);
     arguments.add ("--quiet");
     juce::ChildProcess process;
 
@@ -300,6 +306,9 @@ TEST_P (HostState, GarbageChangesNothing)
 // VST3 hosting, the LV2 bundle through lilv (JUCE's LV2 hosting lists it as a program).
 TEST_P (HostState, ToolPresetsRestoreTheValuesAndTheSoundOfTheToolsState)
 {
+    if (*renderToolPath == 0)
+        GTEST_SKIP() << "tarnova-render is not built here";
+
     const auto isVst3 = juce::String (GetParam()) == "VST3";
     const juce::TemporaryFile folderName;
     const auto folder = folderName.getFile();
