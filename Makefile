@@ -6,7 +6,7 @@ ifneq ($(JUCE_DIR),)
 CMAKE_ARGS += -DJUCE_DIR=$(JUCE_DIR)
 endif
 
-.PHONY: setup configure build test test-unit test-aarch64 run package bench bench-fit soak sanitizers clean
+.PHONY: setup configure build test test-unit test-juce test-aarch64 run package bench bench-fit soak sanitizers clean
 
 setup:
 	@bash scripts/setup.sh
@@ -25,6 +25,11 @@ test: build
 test-unit: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target Tarnova_All TarnovaTests
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit
+
+# Everything `make test` builds, against another JUCE tree in a build folder of its own, with the unit
+# and tool tests:  make test-juce JUCE_DIR=/path/to/JUCE BUILD_DIR=build-juce
+test-juce: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L "unit|render|fit|presets"
 
 # The filter kernel and band design tests built for 64-bit ARM and run under qemu.
 test-aarch64: setup

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sanitizer and fuzz runs, each build in a folder of its own (`make sanitizers`):
-#   1. clang, AddressSanitizer + UndefinedBehaviorSanitizer + libFuzzer coverage: the unit and host
-#      suites, then each fuzz target for FUZZ_SECONDS;
-#   2. ThreadSanitizer: the tests where threads meet (ctest label "concurrency").
+#   1. clang, AddressSanitizer + UndefinedBehaviorSanitizer + libFuzzer coverage: the unit, host and
+#      command-line tool suites, then each fuzz target for FUZZ_SECONDS;
+#   2. ThreadSanitizer: the tests where threads meet (ctest label "concurrency") and the tools' tests,
+#      whose batches render several files at once and whose fit works on two threads.
 #
 #   FUZZ_SECONDS=60   how long each fuzz target runs
 #   JUCE_DIR=...      the JUCE tree, as for `make`
@@ -39,14 +40,15 @@ export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error
 say "AddressSanitizer + UndefinedBehaviorSanitizer build"
 start=$SECONDS
 configure build-asan -DTARNOVA_SANITIZE=address -DTARNOVA_FUZZ=ON
-cmake --build "$root/build-asan" -j "$jobs" --target TarnovaTests TarnovaHostTests TarnovaFuzzState TarnovaFuzzProcess TarnovaFuzzPresets TarnovaFuzzCurve
+toolTargets=(tarnova-render tarnova-fit TarnovaRenderTests TarnovaFitTests TarnovaPresetTests)
+cmake --build "$root/build-asan" -j "$jobs" --target TarnovaTests TarnovaHostTests "${toolTargets[@]}" \
+    TarnovaFuzzState TarnovaFuzzProcess TarnovaFuzzPresets TarnovaFuzzCurve
 say "built in $((SECONDS - start)) s"
 
 start=$SECONDS
-# The command-line tools' tests, the standalone window and JACK tests and the package test need
-# programs this folder does not build.
-(cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -LE "render|fit|jack|package" -E "standalone-window|TarnovaRenderTests|TarnovaFitTests")
-say "unit, host and corpus tests under ASan + UBSan in $((SECONDS - start)) s"
+# The standalone window and JACK tests and the package test need the whole Release build.
+(cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -LE "jack|package" -E "standalone-window")
+say "unit, host, tool and corpus tests under ASan + UBSan in $((SECONDS - start)) s""
 
 for target in State Process Presets Curve; do
     corpus="$(echo "$target" | tr '[:upper:]' '[:lower:]')"
@@ -70,9 +72,10 @@ done
 say "ThreadSanitizer build"
 start=$SECONDS
 configure build-tsan -DTARNOVA_SANITIZE=thread
-cmake --build "$root/build-tsan" -j "$jobs" --target TarnovaHostTests
+cmake --build "$root/build-tsan" -j "$jobs" --target TarnovaHostTests "${toolTargets[@]}"
 say "built in $((SECONDS - start)) s"
 
 start=$SECONDS
 (cd "$root/build-tsan" && ctest --output-on-failure --timeout 300 -L concurrency)
-say "concurrency tests under TSan in $((SECONDS - start)) s"
+(cd "$root/build-tsan" && ctest --output-on-failure --timeout 600 -j "$jobs" -L "render|fit|presets")
+say "concurrency and tool tests under TSan in $((SECONDS - start)) s"
