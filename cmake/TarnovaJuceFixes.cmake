@@ -1,6 +1,22 @@
 # Fixes to JUCE's own code that the plug-in is built with. JUCE trees are never modified: the plug-in
 # compiles a fixed copy of the file in the build folder instead of the original. When a JUCE tree's
-# file no longer looks as expected, the original is used and CMake says so.
+# file no longer looks as expected, configuring stops: an unfixed wrapper would build and load, and
+# fail only in the hosts the fixes are for.
+
+# Stops configuring, naming the JUCE release whose file a fix does not fit.
+function (tarnova_juce_fix_does_not_fit file fix)
+    file (STRINGS "${tarnovaJuceSource}/CMakeLists.txt" projectLine REGEX "project *\\(JUCE VERSION")
+    string (REGEX MATCH "[0-9]+(\\.[0-9]+)+" version "${projectLine}")
+
+    if (NOT version)
+        set (version "of unknown version")
+    endif()
+
+    message (FATAL_ERROR "Tarnova: JUCE ${version} (${tarnovaJuceSource}) has a ${file} that the fix for "
+                         "${fix} does not fit. The fixes in cmake/juce-fixes are made for JUCE 8.0.6 to "
+                         "8.0.10: set JUCE_DIR to one of those, or bring cmake/juce-fixes up to date with "
+                         "this JUCE.")
+endfunction()
 
 # JUCE's VST3 wrapper copies every block into buffers sized for the maximum the host announced, so a
 # host that sends a longer block overruns the heap before the plug-in runs. The fixed copy hands such
@@ -23,8 +39,7 @@ function (tarnova_fix_juce_vst3_wrapper)
         string (FIND "${wrapper}" "${anchor}" last REVERSE)
 
         if (first EQUAL -1 OR NOT first EQUAL last)
-            message (WARNING "Tarnova: JUCE's VST3 wrapper is not as expected; building it without the fix for oversized host blocks")
-            return()
+            tarnova_juce_fix_does_not_fit (juce_audio_plugin_client_VST3.cpp "oversized host blocks")
         endif()
     endforeach()
 
