@@ -37,8 +37,12 @@ function (tarnova_fix_juce_vst3_wrapper)
     file (READ "${clientFolder}/juce_audio_plugin_client_VST3.cpp" wrapper)
     # JUCE's sources have CRLF line ends; the anchors below are matched line by line with LF.
     string (REPLACE "\r\n" "\n" wrapper "${wrapper}")
-    file (READ "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-fixes/vst3-process-in-pieces.inc" inPieces)
-    file (READ "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-fixes/vst3-restart-after-set-component-state.inc" restartAfter)
+    set (fixes "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-fixes")
+    file (READ "${fixes}/vst3-process-in-pieces.inc" inPieces)
+    file (READ "${fixes}/vst3-restart-after-set-component-state.inc" restartAfter)
+    # A fix that is edited is applied at the next build, not only when CMake is run by hand.
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                  "${fixes}/vst3-process-in-pieces.inc" "${fixes}/vst3-restart-after-set-component-state.inc")
 
     set (calls "processAudio<float>  (data)" "processAudio<double> (data)")
     set (definition "    void processAudio (Vst::ProcessData& data)")
