@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include <functional>
+
 using namespace Host;
 
 namespace
@@ -85,6 +87,33 @@ juce::AudioBuffer<float> readFloatWav (const juce::File& file, int channels)
     }
 
     return {};
+}
+
+/** Loads a .vstpreset file the way JUCE's VST3 host does, with the SDK's own preset reader, which
+    checks the class ID.
+*/
+bool loadVst3Preset (juce::AudioPluginInstance& instance, const juce::File& file)
+{
+    struct LoadPreset : juce::ExtensionsVisitor
+    {
+        explicit LoadPreset (const juce::MemoryBlock& p)
+            : preset (p)
+        {
+        }
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (preset); }
+
+        const juce::MemoryBlock& preset;
+        bool loaded = false;
+    };
+
+    juce::MemoryBlock preset;
+
+    if (! file.loadFileAsData (preset))
+        return false;
+
+    LoadPreset loadPreset (preset);
+    instance.getExtensions (loadPreset);
+    return loadPreset.loaded;
 }
 } // namespace
 
@@ -349,25 +378,7 @@ TEST_P (HostState, ToolPresetsRestoreTheValuesAndTheSoundOfTheToolsState)
     ASSERT_NE (instance, nullptr);
 
     if (isVst3)
-    {
-        juce::MemoryBlock preset;
-        ASSERT_TRUE (presets[0].loadFileAsData (preset));
-        // JUCE's VST3 host reads the file with the SDK's own preset reader, which checks the class ID.
-        struct LoadPreset : juce::ExtensionsVisitor
-        {
-            explicit LoadPreset (const juce::MemoryBlock& p)
-                : preset (p)
-            {
-            }
-            void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (preset); }
-
-            const juce::MemoryBlock& preset;
-            bool loaded = false;
-        } loadPreset (preset);
-
-        instance->getExtensions (loadPreset);
-        ASSERT_TRUE (loadPreset.loaded);
-    }
+        ASSERT_TRUE (loadVst3Preset (*instance, presets[0]));
     else
     {
         selectProgram (*instance, presetName);
@@ -408,3 +419,99 @@ TEST_P (HostState, ToolPresetsRestoreTheValuesAndTheSoundOfTheToolsState)
 }
 
 TARNOVA_FOR_EACH_FORMAT (HostState);
+
+// Once a VST3 state or preset is in, the plug-in asks the host to read all values anew. A host may
+// hold a lock of its own during the load that it takes again to do so (Ardour 7.3 does, and froze
+// on a preset), so the request must come after the load has returned; and it must still come: JUCE's
+// host learns a preset's values only from it (which the tool preset test above checks).
+TEST (HostVst3State, HostIsAskedToReadTheNewValuesOnceTheLoadHasReturned)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+
+    const juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto made = runRenderTool ({ "--program", "Warm Body", "--save-preset", "Restart check", "--preset-format", "vst3",
+                                       "--preset-dir", folder.getFullPathName() });
+    ASSERT_EQ (made.first, 0) << made.second;
+    const auto presets = folder.findChildFiles (juce::File::findFiles, false, "*.vstpreset");
+    ASSERT_EQ (presets.size(), 1);
+
+    // A host state with other values than the preset's.
+    juce::MemoryBlock hostState;
+    {
+        const auto other = load ("VST3", sampleRate, blockSize);
+        ASSERT_NE (other, nullptr);
+        prepare (*other, sampleRate, blockSize);
+        juce::Random random (19);
+        Parameters (*other, "VST3").randomise (random);
+        settle (*other);
+        other->getStateInformation (hostState);
+    }
+
+    const auto instance = load ("VST3", sampleRate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance, sampleRate, blockSize);
+
+    // JUCE's VST3 host turns every restart the plug-in asks for into a change of program and of
+    // parameter info, which it tells its listeners of at once.
+    struct Restarts final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.programChanged && details.parameterInfoChanged)
+                ++(loading ? during : after);
+        }
+
+        bool loading = false;
+        int during = 0, after = 0;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> loadIt;
+    };
+
+    const Case cases[] {
+        { "the host's saved state",
+          [&]
+          {
+              instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+              return true;
+          } },
+        { "a .vstpreset", [&] { return loadVst3Preset (*instance, presets[0]); } },
+    };
+
+    // Lets the message thread run until a restart has come, for at most the given rounds.
+    const auto runMessageThread = [] (const Restarts& restarts, int rounds)
+    {
+        for (int round = 0; round < rounds && restarts.after == 0; ++round)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Restarts restarts;
+        // Whatever loading the instance asked for has been delivered before this starts.
+        runMessageThread (restarts, 20);
+        instance->addListener (&restarts);
+
+        restarts.loading = true;
+        const auto loaded = c.loadIt();
+        restarts.loading = false;
+
+        runMessageThread (restarts, 200);
+        instance->removeListener (&restarts);
+
+        ASSERT_TRUE (loaded);
+        EXPECT_EQ (restarts.during, 0) << "the host was asked to read the values before the load returned";
+        EXPECT_GT (restarts.after, 0) << "the host was never asked to read the new values";
+    }
+
+    folder.deleteRecursively();
+}
