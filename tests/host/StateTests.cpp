@@ -426,6 +426,9 @@ TARNOVA_FOR_EACH_FORMAT (HostState);
 // host learns a preset's values only from it (which the tool preset test above checks).
 TEST (HostVst3State, HostIsAskedToReadTheNewValuesOnceTheLoadHasReturned)
 {
+    if (*renderToolPath == 0)
+        GTEST_SKIP() << "tarnova-render is not built here";
+
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
 
