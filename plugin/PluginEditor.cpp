@@ -48,23 +48,23 @@ TarnovaAudioProcessorEditor::TarnovaAudioProcessorEditor (TarnovaAudioProcessor&
     for (int index = 0; index < processorRef.getNumPrograms(); ++index)
         presetBox.addItem (processorRef.getProgramName (index), index + 1);
 
-    // Shows the program chosen last when the window opens; afterwards only the user moves it.
-    presetBox.setSelectedId (processorRef.getCurrentProgram() + 1, juce::dontSendNotification);
+    showCurrentProgram();
     setComboBoxColours (presetBox);
-    presetBox.onChange = [this]
-    {
-        const auto id = presetBox.getSelectedId();
-
-        if (id >= 1 && id <= processorRef.getNumPrograms())
-            processorRef.setCurrentProgram (id - 1);
-    };
+    presetBox.onChange = [this] { applySelectedProgram(); };
+    presetBox.onShownItemChosen = [this] { applySelectedProgram(); };
     addAndMakeVisible (presetBox);
+
+    // Told on the message thread whichever thread changed the program.
+    processorRef.getProgramChanges().addChangeListener (this);
 
     setResizable (false, false);
     setSize (1000, 695);
 }
 
-TarnovaAudioProcessorEditor::~TarnovaAudioProcessorEditor() = default;
+TarnovaAudioProcessorEditor::~TarnovaAudioProcessorEditor()
+{
+    processorRef.getProgramChanges().removeChangeListener (this);
+}
 
 //==============================================================================
 void TarnovaAudioProcessorEditor::paint (juce::Graphics& g)
@@ -144,6 +144,25 @@ void TarnovaAudioProcessorEditor::setupBand (BandControls& band, int bandNumber)
     addAndMakeVisible (band.enableButton);
     band.enableAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         state, bandId (Prefix::enabled, bandNumber), band.enableButton);
+}
+
+void TarnovaAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    showCurrentProgram();
+}
+
+void TarnovaAudioProcessorEditor::showCurrentProgram()
+{
+    // Quietly, or the box would load the program once more.
+    presetBox.setSelectedId (processorRef.getCurrentProgram() + 1, juce::dontSendNotification);
+}
+
+void TarnovaAudioProcessorEditor::applySelectedProgram()
+{
+    const auto id = presetBox.getSelectedId();
+
+    if (id >= 1 && id <= processorRef.getNumPrograms())
+        processorRef.setCurrentProgram (id - 1);
 }
 
 void TarnovaAudioProcessorEditor::describeForScreenReaders()
