@@ -269,3 +269,59 @@ TEST_F (AccessibilityTest, TypedValuesAreReadInTheirUnits)
         EXPECT_NEAR (plain (processor, id), c.expected, 1.0e-4);
     }
 }
+
+TEST_F (AccessibilityTest, AnIncrementMovesAKnobByWhatAListenerHears)
+{
+    // As the platforms do it: the value moves by the range's interval, within the range.
+    const auto step = [] (juce::Component& knob, int direction)
+    {
+        const auto handler = handlerOf (knob);
+        auto* value = handler->getValueInterface();
+        const auto range = value->getRange();
+        value->setValue (
+            juce::jlimit (range.getMinimumValue(), range.getMaximumValue(), value->getCurrentValue() + direction * range.getInterval()));
+    };
+
+    struct Case
+    {
+        const char* id;
+        float from;
+        int direction;
+        std::vector<const char*> spokenAfterEach;
+    };
+
+    // A Freq increment is 12 % of the frequency, on the parameter's 1 Hz grid; Q and Gain keep their
+    // parameter's step.
+    const Case cases[] {
+        { "freq1", 80.0f, 1, { "90 Hz", "101 Hz", "113 Hz" } },
+        { "freq1", 20.0f, 1, { "22 Hz", "25 Hz" } },
+        { "freq1", 20.0f, -1, { "20 Hz" } },
+        { "freq2", 250.0f, -1, { "220 Hz", "194 Hz" } },
+        { "freq2", 950.0f, 1, { "1.1 kHz", "1.2 kHz" } },
+        { "freq3", 1500.0f, 1, { "1.7 kHz", "1.9 kHz", "2.1 kHz" } },
+        { "freq3", 1500.0f, -1, { "1.3 kHz", "1.2 kHz", "1.0 kHz" } },
+        { "freq4", 4000.0f, 1, { "4.5 kHz", "5.0 kHz" } },
+        { "freq4", 500.0f, -1, { "500 Hz" } },
+        { "freq5", 10000.0f, -1, { "8.8 kHz", "7.7 kHz" } },
+        { "freq5", 19000.0f, 1, { "20.0 kHz", "20.0 kHz" } },
+        { "q2", 0.71f, 1, { "0.72", "0.73" } },
+        { "gain4", 0.0f, -1, { "-0.1 dB", "-0.2 dB" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto id = juce::String (c.id);
+        auto& strip = children.strip (id.getTrailingIntValue());
+        auto& knob = id.startsWith (Prefix::freq) ? strip.freqSlider : id.startsWith (Prefix::q) ? strip.qSlider : strip.gainSlider;
+        setPlain (processor, id, c.from);
+
+        for (size_t index = 0; index < c.spokenAfterEach.size(); ++index)
+        {
+            SCOPED_TRACE (id + " from " + juce::String (c.from) + ", step " + juce::String ((int) index + 1) + " by "
+                          + juce::String (c.direction));
+            step (knob, c.direction);
+            EXPECT_EQ (valueOf (knob), c.spokenAfterEach[index]);
+            EXPECT_FLOAT_EQ (plain (processor, id), (float) knob.getValue()) << "the parameter follows";
+        }
+    }
+}
