@@ -1,5 +1,6 @@
 #include "BandControls.h"
 
+#include "BandDesign.h"
 #include "Parameters.h"
 #include "ValueText.h"
 
@@ -96,6 +97,10 @@ void BandControls::makeAccessible (juce::AudioProcessorValueTreeState& state, in
 
     freqSlider.setAccessibleStep ([] (double hertz) { return hertz * freqIncrementShare; });
 
+    // The type box tells of every change of type, the host's ones too, through its attachment.
+    typeBox.onChange = [this] { describeGain(); };
+    describeGain();
+
     for (auto* caption : std::initializer_list<juce::Component*> { &freqLabel, &qLabel, &gainLabel, &freqValue, &qValue, &gainValue })
         caption->setAccessible (false);
 
@@ -103,4 +108,13 @@ void BandControls::makeAccessible (juce::AudioProcessorValueTreeState& state, in
 
     for (auto* control : focusOrder())
         control->setExplicitFocusOrder (order++);
+}
+
+void BandControls::describeGain()
+{
+    // The gain stays adjustable on a pass filter, kept for when the band becomes a shelf or a peak.
+    const auto type = typeBox.getSelectedItemIndex();
+    const auto isPass = type == (int) BandType::HighPass || type == (int) BandType::LowPass;
+
+    gainSlider.setDescription (isPass ? "Gain has no effect on a " + Parameters::typeChoices()[type].toLowerCase() : juce::String());
 }

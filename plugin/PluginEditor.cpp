@@ -170,6 +170,7 @@ void TarnovaAudioProcessorEditor::describeForScreenReaders()
     // Tab and a screen reader go through the window in reading order: the header, the display, band by
     // band, then the bottom row. The strips sit side by side, so their order must be set.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    setTitle (processorRef.getName());
 
     auto order = 1;
     header.setExplicitFocusOrder (order++);

@@ -325,3 +325,57 @@ TEST_F (AccessibilityTest, AnIncrementMovesAKnobByWhatAListenerHears)
         }
     }
 }
+
+TEST_F (AccessibilityTest, WindowHasItsNameAndAPassBandsGainSaysItDoesNothing)
+{
+    EXPECT_EQ (handlerOf (*editor)->getTitle(), "Tarnova");
+
+    const auto gainDescription = [this] (int band) { return handlerOf (children.strip (band).gainSlider)->getDescription(); };
+
+    // As the editor opens: band 1 is a high pass, band 5 a low pass.
+    EXPECT_EQ (gainDescription (1), "Gain has no effect on a high pass");
+    EXPECT_EQ (gainDescription (3), "");
+    EXPECT_EQ (gainDescription (5), "Gain has no effect on a low pass");
+
+    struct Case
+    {
+        int band;
+        BandType type;
+        bool byTheUser;
+        const char* description;
+    };
+
+    using enum BandType;
+    const Case cases[] {
+        { 1, Peak, false, "" },
+        { 1, LowPass, false, "Gain has no effect on a low pass" },
+        { 3, HighPass, true, "Gain has no effect on a high pass" },
+        { 3, HighShelf, true, "" },
+        { 5, LowShelf, true, "" },
+        { 5, LowPass, false, "Gain has no effect on a low pass" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("band " + juce::String (c.band) + " to type " + juce::String ((int) c.type)
+                      + (c.byTheUser ? " by the user" : " by the host"));
+        auto& strip = children.strip (c.band);
+
+        if (c.byTheUser)
+            strip.typeBox.setSelectedItemIndex ((int) c.type, juce::sendNotificationSync);
+        else
+            setPlain (processor, bandId (Prefix::type, c.band), (float) c.type);
+
+        ASSERT_EQ (plain (processor, bandId (Prefix::type, c.band)), (float) c.type);
+        EXPECT_EQ (gainDescription (c.band), c.description);
+    }
+
+    // Still adjustable on a pass band, and kept for when the band turns back.
+    auto& band1 = children.strip (1);
+    ASSERT_EQ (plain (processor, "type1"), (float) LowPass);
+    EXPECT_TRUE (band1.gainSlider.isEnabled());
+    band1.gainSlider.setValue (6.0, juce::sendNotificationSync);
+    setPlain (processor, "type1", (float) Peak);
+    EXPECT_FLOAT_EQ (plain (processor, "gain1"), 6.0f);
+    EXPECT_EQ (gainDescription (1), "");
+}
