@@ -1,5 +1,6 @@
 #include "BandControls.h"
 
+#include "BandDesign.h"
 #include "Parameters.h"
 #include "ValueText.h"
 
@@ -9,6 +10,13 @@ constexpr int captionHeight = 16;
 constexpr int knobHeight = 70;
 constexpr int readOutHeight = 18;
 constexpr int knobGroupHeight = captionHeight + knobHeight + readOutHeight;
+
+/** A screen reader's Freq increment, as a share of the current frequency: about a sixth of an octave,
+    so that the steps sound alike anywhere and cross any band's range in some thirty. It is at least
+    120 Hz from 1 kHz on, where the value is spoken to 0.1 kHz, and at least 2 Hz below, where it is
+    spoken to 1 Hz: every increment changes what is said.
+*/
+constexpr double freqIncrementShare = 0.12;
 
 /** A caption, a knob and a read-out, top to bottom. */
 void placeKnobGroup (juce::Rectangle<int> area, juce::Label& caption, juce::Slider& knob, juce::Label& readOut)
@@ -87,6 +95,12 @@ void BandControls::makeAccessible (juce::AudioProcessorValueTreeState& state, in
     speak (
         gainSlider, [] (double value) { return ValueText::gain ((float) value); }, ValueText::readGain);
 
+    freqSlider.setAccessibleStep ([] (double hertz) { return hertz * freqIncrementShare; });
+
+    // The type box tells of every change of type, the host's ones too, through its attachment.
+    typeBox.onChange = [this] { describeGain(); };
+    describeGain();
+
     for (auto* caption : std::initializer_list<juce::Component*> { &freqLabel, &qLabel, &gainLabel, &freqValue, &qValue, &gainValue })
         caption->setAccessible (false);
 
@@ -94,4 +108,13 @@ void BandControls::makeAccessible (juce::AudioProcessorValueTreeState& state, in
 
     for (auto* control : focusOrder())
         control->setExplicitFocusOrder (order++);
+}
+
+void BandControls::describeGain()
+{
+    // The gain stays adjustable on a pass filter, kept for when the band becomes a shelf or a peak.
+    const auto type = typeBox.getSelectedItemIndex();
+    const auto isPass = type == (int) BandType::HighPass || type == (int) BandType::LowPass;
+
+    gainSlider.setDescription (isPass ? "Gain has no effect on a " + Parameters::typeChoices()[type].toLowerCase() : juce::String());
 }

@@ -25,8 +25,10 @@ struct BandControls
 
     /** What a screen reader finds: each control under its parameter's name, the knobs' values in the
         read-outs' words (also when typed), and the controls in reading order from the given focus
-        order on. The captions and read-outs are left out: their controls carry them. Call it once
-        the attachments are made, as they set the knobs' texts of their own.
+        order on. The captions and read-outs are left out: their controls carry them. The Freq knob's
+        increments are ones a listener hears, and the Gain knob of a high or low pass says that it has
+        no effect there. Call it once the attachments are made, as they set the knobs' texts of their
+        own.
     */
     void makeAccessible (juce::AudioProcessorValueTreeState& state, int bandNumber, int firstFocusOrder);
 
@@ -43,6 +45,9 @@ struct BandControls
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> typeAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> freqAttachment, qAttachment, gainAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> enableAttachment;
+
+private:
+    void describeGain();
 
     JUCE_DECLARE_NON_COPYABLE (BandControls)
 };

@@ -18,6 +18,18 @@ public:
     /** The Shift step, as a share of the knob's travel: 1 dB on the gain knobs. */
     static constexpr double largeStep = 1.0 / 48.0;
 
+    /** Makes a screen reader's increment and decrement move the knob by the given amount at its
+        current value instead of by its parameter's step; the keys keep their steps.
+    */
+    void setAccessibleStep (std::function<double (double value)> stepAtValue);
+
+    /** What a screen reader's increment moves the knob by now. */
+    double getAccessibleStep() const;
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
 private:
+    std::function<double (double)> accessibleStep;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

@@ -48,23 +48,23 @@ TarnovaAudioProcessorEditor::TarnovaAudioProcessorEditor (TarnovaAudioProcessor&
     for (int index = 0; index < processorRef.getNumPrograms(); ++index)
         presetBox.addItem (processorRef.getProgramName (index), index + 1);
 
-    // Shows the program chosen last when the window opens; afterwards only the user moves it.
-    presetBox.setSelectedId (processorRef.getCurrentProgram() + 1, juce::dontSendNotification);
+    showCurrentProgram();
     setComboBoxColours (presetBox);
-    presetBox.onChange = [this]
-    {
-        const auto id = presetBox.getSelectedId();
-
-        if (id >= 1 && id <= processorRef.getNumPrograms())
-            processorRef.setCurrentProgram (id - 1);
-    };
+    presetBox.onChange = [this] { applySelectedProgram(); };
+    presetBox.onShownItemChosen = [this] { applySelectedProgram(); };
     addAndMakeVisible (presetBox);
+
+    // Told on the message thread whichever thread changed the program.
+    processorRef.getProgramChanges().addChangeListener (this);
 
     setResizable (false, false);
     setSize (1000, 695);
 }
 
-TarnovaAudioProcessorEditor::~TarnovaAudioProcessorEditor() = default;
+TarnovaAudioProcessorEditor::~TarnovaAudioProcessorEditor()
+{
+    processorRef.getProgramChanges().removeChangeListener (this);
+}
 
 //==============================================================================
 void TarnovaAudioProcessorEditor::paint (juce::Graphics& g)
@@ -146,11 +146,31 @@ void TarnovaAudioProcessorEditor::setupBand (BandControls& band, int bandNumber)
         state, bandId (Prefix::enabled, bandNumber), band.enableButton);
 }
 
+void TarnovaAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    showCurrentProgram();
+}
+
+void TarnovaAudioProcessorEditor::showCurrentProgram()
+{
+    // Quietly, or the box would load the program once more.
+    presetBox.setSelectedId (processorRef.getCurrentProgram() + 1, juce::dontSendNotification);
+}
+
+void TarnovaAudioProcessorEditor::applySelectedProgram()
+{
+    const auto id = presetBox.getSelectedId();
+
+    if (id >= 1 && id <= processorRef.getNumPrograms())
+        processorRef.setCurrentProgram (id - 1);
+}
+
 void TarnovaAudioProcessorEditor::describeForScreenReaders()
 {
     // Tab and a screen reader go through the window in reading order: the header, the display, band by
     // band, then the bottom row. The strips sit side by side, so their order must be set.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    setTitle (processorRef.getName());
 
     auto order = 1;
     header.setExplicitFocusOrder (order++);

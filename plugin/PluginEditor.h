@@ -2,6 +2,7 @@
 
 #include "BandControls.h"
 #include "PluginProcessor.h"
+#include "ProgramSelector.h"
 #include "SpectrumAnalyzer.h"
 
 #include <suite/PluginHeader.h>
@@ -12,9 +13,11 @@
 
     The editor only draws its background. The strips and the bypass button follow the parameters
     through attachments, the display repaints itself, and the selector talks to the processor's
-    program interface.
+    program interface and shows its current program, whoever chose it.
 */
-class TarnovaAudioProcessorEditor final : public juce::AudioProcessorEditor
+class TarnovaAudioProcessorEditor final
+    : public juce::AudioProcessorEditor
+    , private juce::ChangeListener
 {
 public:
     explicit TarnovaAudioProcessorEditor (TarnovaAudioProcessor&);
@@ -27,6 +30,9 @@ public:
 private:
     void setupBand (BandControls& band, int bandNumber);
     void describeForScreenReaders();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void showCurrentProgram();
+    void applySelectedProgram();
 
     static constexpr auto presetTitle = "Preset";
 
@@ -40,7 +46,7 @@ private:
     juce::ToggleButton bypassButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
 
-    juce::ComboBox presetBox;
+    ProgramSelector presetBox;
     juce::Label presetLabel;
 
     TarnovaAudioProcessor& processorRef;

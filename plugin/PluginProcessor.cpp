@@ -202,6 +202,10 @@ void TarnovaAudioProcessor::setCurrentProgram (int index)
 
     currentProgram = index;
     loadPreset (index);
+
+    // Hosts that show a program (VST3's program parameter) follow it; the editor's selector too.
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    programChanges.sendChangeMessage();
 }
 
 const juce::String TarnovaAudioProcessor::getProgramName (int index)
@@ -293,7 +297,10 @@ void TarnovaAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     if (program.containsOnly ("0123456789") && program.length() == 1)
         if (juce::isPositiveAndBelow (program.getIntValue(), getNumPrograms()))
+        {
             currentProgram = program.getIntValue();
+            programChanges.sendChangeMessage();
+        }
 }
 
 //==============================================================================

@@ -63,8 +63,15 @@ public:
 
     static constexpr int stateFormatVersion = PluginState::formatVersion;
 
+    /** Sends a change message whenever the current program changes, from whichever thread changed it.
+        Its listeners are called on the message thread only, so one that goes away there is never
+        called afterwards (unlike an AudioProcessorListener, which a host thread may still be calling).
+    */
+    juce::ChangeBroadcaster& getProgramChanges() noexcept { return programChanges; }
+
 private:
-    int currentProgram = 0;
+    // The host, the editor and a restored state may set it from different threads.
+    std::atomic<int> currentProgram { 0 };
 
     // Held from the destructor's start until the members below are gone, when the processor is deleted
     // off the message thread. Some wrappers (JUCE's LV2 one) do so while the message thread may be
@@ -75,6 +82,9 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    // After the lock above, so that a pending message is cancelled while the lock is held.
+    juce::ChangeBroadcaster programChanges;
+
     //==============================================================================
     struct BandValues
     {

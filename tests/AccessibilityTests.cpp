@@ -269,3 +269,113 @@ TEST_F (AccessibilityTest, TypedValuesAreReadInTheirUnits)
         EXPECT_NEAR (plain (processor, id), c.expected, 1.0e-4);
     }
 }
+
+TEST_F (AccessibilityTest, AnIncrementMovesAKnobByWhatAListenerHears)
+{
+    // As the platforms do it: the value moves by the range's interval, within the range.
+    const auto step = [] (juce::Component& knob, int direction)
+    {
+        const auto handler = handlerOf (knob);
+        auto* value = handler->getValueInterface();
+        const auto range = value->getRange();
+        value->setValue (
+            juce::jlimit (range.getMinimumValue(), range.getMaximumValue(), value->getCurrentValue() + direction * range.getInterval()));
+    };
+
+    struct Case
+    {
+        const char* id;
+        float from;
+        int direction;
+        std::vector<const char*> spokenAfterEach;
+    };
+
+    // A Freq increment is 12 % of the frequency, on the parameter's 1 Hz grid; Q and Gain keep their
+    // parameter's step.
+    const Case cases[] {
+        { "freq1", 80.0f, 1, { "90 Hz", "101 Hz", "113 Hz" } },
+        { "freq1", 20.0f, 1, { "22 Hz", "25 Hz" } },
+        { "freq1", 20.0f, -1, { "20 Hz" } },
+        { "freq2", 250.0f, -1, { "220 Hz", "194 Hz" } },
+        { "freq2", 950.0f, 1, { "1.1 kHz", "1.2 kHz" } },
+        { "freq3", 1500.0f, 1, { "1.7 kHz", "1.9 kHz", "2.1 kHz" } },
+        { "freq3", 1500.0f, -1, { "1.3 kHz", "1.2 kHz", "1.0 kHz" } },
+        { "freq4", 4000.0f, 1, { "4.5 kHz", "5.0 kHz" } },
+        { "freq4", 500.0f, -1, { "500 Hz" } },
+        { "freq5", 10000.0f, -1, { "8.8 kHz", "7.7 kHz" } },
+        { "freq5", 19000.0f, 1, { "20.0 kHz", "20.0 kHz" } },
+        { "q2", 0.71f, 1, { "0.72", "0.73" } },
+        { "gain4", 0.0f, -1, { "-0.1 dB", "-0.2 dB" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto id = juce::String (c.id);
+        auto& strip = children.strip (id.getTrailingIntValue());
+        auto& knob = id.startsWith (Prefix::freq) ? strip.freqSlider : id.startsWith (Prefix::q) ? strip.qSlider : strip.gainSlider;
+        setPlain (processor, id, c.from);
+
+        for (size_t index = 0; index < c.spokenAfterEach.size(); ++index)
+        {
+            SCOPED_TRACE (id + " from " + juce::String (c.from) + ", step " + juce::String ((int) index + 1) + " by "
+                          + juce::String (c.direction));
+            step (knob, c.direction);
+            EXPECT_EQ (valueOf (knob), c.spokenAfterEach[index]);
+            EXPECT_FLOAT_EQ (plain (processor, id), (float) knob.getValue()) << "the parameter follows";
+        }
+    }
+}
+
+TEST_F (AccessibilityTest, WindowHasItsNameAndAPassBandsGainSaysItDoesNothing)
+{
+    EXPECT_EQ (handlerOf (*editor)->getTitle(), "Tarnova");
+
+    const auto gainDescription = [this] (int band) { return handlerOf (children.strip (band).gainSlider)->getDescription(); };
+
+    // As the editor opens: band 1 is a high pass, band 5 a low pass.
+    EXPECT_EQ (gainDescription (1), "Gain has no effect on a high pass");
+    EXPECT_EQ (gainDescription (3), "");
+    EXPECT_EQ (gainDescription (5), "Gain has no effect on a low pass");
+
+    struct Case
+    {
+        int band;
+        BandType type;
+        bool byTheUser;
+        const char* description;
+    };
+
+    using enum BandType;
+    const Case cases[] {
+        { 1, Peak, false, "" },
+        { 1, LowPass, false, "Gain has no effect on a low pass" },
+        { 3, HighPass, true, "Gain has no effect on a high pass" },
+        { 3, HighShelf, true, "" },
+        { 5, LowShelf, true, "" },
+        { 5, LowPass, false, "Gain has no effect on a low pass" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("band " + juce::String (c.band) + " to type " + juce::String ((int) c.type)
+                      + (c.byTheUser ? " by the user" : " by the host"));
+        auto& strip = children.strip (c.band);
+
+        if (c.byTheUser)
+            strip.typeBox.setSelectedItemIndex ((int) c.type, juce::sendNotificationSync);
+        else
+            setPlain (processor, bandId (Prefix::type, c.band), (float) c.type);
+
+        ASSERT_EQ (plain (processor, bandId (Prefix::type, c.band)), (float) c.type);
+        EXPECT_EQ (gainDescription (c.band), c.description);
+    }
+
+    // Still adjustable on a pass band, and kept for when the band turns back.
+    auto& band1 = children.strip (1);
+    ASSERT_EQ (plain (processor, "type1"), (float) LowPass);
+    EXPECT_TRUE (band1.gainSlider.isEnabled());
+    band1.gainSlider.setValue (6.0, juce::sendNotificationSync);
+    setPlain (processor, "type1", (float) Peak);
+    EXPECT_FLOAT_EQ (plain (processor, "gain1"), 6.0f);
+    EXPECT_EQ (gainDescription (1), "");
+}

@@ -3,6 +3,29 @@
 #include <PluginEditor.h>
 
 #include <array>
+#include <memory>
+
+namespace juce::detail
+{
+// One step of JUCE's message loop (in its Linux and Windows messaging code). The plug-in's JUCE
+// has no modal loops, so MessageManager::runDispatchLoopUntil is not there to call it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
+/** Handles every message posted so far, in order, as one turn of the message loop does; false if
+    the loop ran dry before that.
+*/
+inline bool handlePostedMessages()
+{
+    const auto reached = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+
+    while (! *reached)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            return false;
+
+    return true;
+}
 
 /** The editor's children, found by the order in which the editor adds them: the header, the
     display, each strip's eleven controls band by band, the bypass button, the preset caption and

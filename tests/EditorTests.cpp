@@ -1,7 +1,9 @@
 #include "EditorChildren.h"
 #include "TestSignals.h"
 
+#include <FactoryPrograms.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace TestSignals;
 using namespace Parameters;
@@ -19,6 +21,79 @@ using SharedLook = juce::SharedResourcePointer<suite::VornikLookAndFeel>;
 bool sharedLookExists()
 {
     return SharedLook::getSharedObjectWithoutCreating().has_value();
+}
+
+/** Counts the parameter changes the host is told of while it lives. */
+struct ParameterChanges final : juce::AudioProcessorListener
+{
+    explicit ParameterChanges (juce::AudioProcessor& processorToWatch)
+        : processor (processorToWatch)
+    {
+        processor.addListener (this);
+    }
+
+    ~ParameterChanges() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++count; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& processor;
+    int count = 0;
+};
+
+/** A combo box's list is placed on the display it would show on, so it needs one even when it pops
+    up inside the editor, as it does here to keep a window of its own out of the test.
+*/
+bool hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+}
+
+/** While it lives, a combo box pops its list up inside its parent. */
+struct ListInsideParent final : juce::LookAndFeel_V4
+{
+    explicit ListInsideParent (juce::ComboBox& boxToUse)
+        : box (boxToUse)
+    {
+        box.setLookAndFeel (this);
+    }
+
+    ~ListInsideParent() override { box.setLookAndFeel (nullptr); }
+
+    juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox& comboBox, juce::Label& label) override
+    {
+        return LookAndFeel_V4::getOptionsForComboBoxPopupMenu (comboBox, label).withParentComponent (comboBox.getParentComponent());
+    }
+
+    juce::ComboBox& box;
+};
+
+/** Opens the box's list as a screen reader does, goes down the given number of items from the one
+    shown and presses Return; then lets the list close and the box tell of a change.
+*/
+void chooseFromList (juce::ComboBox& box, int itemsDown)
+{
+    // A list left open by a failed check closes all the same.
+    const juce::ScopeGuard closeList { []
+                                       {
+                                           juce::PopupMenu::dismissAllActiveMenus();
+                                           handlePostedMessages();
+                                       } };
+
+    ASSERT_TRUE (box.createAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press));
+
+    auto* list = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (list, nullptr) << "no list popped up";
+
+    for (int i = 0; i < itemsDown; ++i)
+        list->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+
+    list->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+    // The list closes in one turn; the box reports a new selection in the next.
+    ASSERT_TRUE (handlePostedMessages());
+    ASSERT_TRUE (handlePostedMessages());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "the list stayed open";
 }
 } // namespace
 
@@ -181,11 +256,83 @@ TEST_F (EditorTest, PickingAProgramAppliesIt)
     EXPECT_EQ (band2.freqValue.getText(), "250Hz");
     EXPECT_EQ (band2.qValue.getText(), "1.50");
     EXPECT_EQ (band2.gainValue.getText(), "-3.0dB");
+}
 
-    // The box reports only a change of selection: picking the shown item again applies nothing.
-    setPlain (processor, "gain2", 6.0f);
-    children.presetBox.setSelectedId (4, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (plain (processor, "gain2"), 6.0f);
+TEST_F (EditorTest, SelectorShowsTheProgramWhicheverThreadChoseIt)
+{
+    struct Case
+    {
+        bool fromAnotherThread;
+        int program;
+    };
+
+    const Case cases[] { { false, 3 }, { true, 1 }, { true, 0 }, { false, 4 }, { true, 4 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fromAnotherThread ? "another thread" : "message thread") + ", program " + juce::String (c.program));
+
+        if (c.fromAnotherThread)
+            std::thread ([&] { processor.setCurrentProgram (c.program); }).join();
+        else
+            processor.setCurrentProgram (c.program);
+
+        // An edit after the program, which the selector must not undo by loading it again.
+        setPlain (processor, "gain3", 7.0f);
+
+        ASSERT_TRUE (handlePostedMessages());
+        EXPECT_EQ (children.presetBox.getSelectedId(), c.program + 1);
+        EXPECT_EQ (children.presetBox.getText(), processor.getProgramName (c.program));
+        EXPECT_FLOAT_EQ (plain (processor, "gain3"), 7.0f);
+        EXPECT_EQ (processor.getCurrentProgram(), c.program);
+    }
+
+    // A restored state brings its program along.
+    TarnovaAudioProcessor saved;
+    saved.setCurrentProgram (2);
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    ASSERT_TRUE (handlePostedMessages());
+    EXPECT_EQ (children.presetBox.getText(), "Warm Body");
+}
+
+TEST_F (EditorTest, ChoosingFromTheListLoadsTheProgramAgainOrAnother)
+{
+    struct Case
+    {
+        int shown, itemsDown, loaded;
+    };
+
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // From a program the host chose, so the box did not choose it itself. The shown one is loaded
+    // again over the edits made since.
+    const Case cases[] { { 3, 0, 3 }, { 0, 0, 0 }, { 1, 1, 2 }, { 4, 0, 4 }, { 2, 2, 4 } };
+    const ListInsideParent listInside { children.presetBox };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("shown " + juce::String (c.shown) + ", " + juce::String (c.itemsDown) + " down");
+        std::thread ([&] { processor.setCurrentProgram (c.shown); }).join();
+        ASSERT_TRUE (handlePostedMessages());
+
+        setPlain (processor, bypass, 1.0f);
+        setPlain (processor, "freq4", 600.0f);
+        setPlain (processor, "gain2", 6.0f);
+
+        ParameterChanges changes { processor };
+        chooseFromList (children.presetBox, c.itemsDown);
+
+        EXPECT_EQ (processor.getCurrentProgram(), c.loaded);
+        EXPECT_EQ (children.presetBox.getText(), processor.getProgramName (c.loaded));
+        EXPECT_EQ (plain (processor, bypass), 0.0f);
+        EXPECT_EQ (plain (processor, "freq4"), FactoryPrograms::get (c.loaded).bands[3].frequency);
+        EXPECT_FLOAT_EQ (plain (processor, "gain2"), FactoryPrograms::get (c.loaded).bands[1].gain);
+        EXPECT_EQ (changes.count, processor.getParameters().size()) << "loaded once: each parameter written once";
+    }
 }
 
 TEST (EditorLifetime, TwoEditorsShareOneLookAndCloseInEitherOrder)
