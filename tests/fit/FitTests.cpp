@@ -1,6 +1,7 @@
 // The fitting core, its curve reader and the built tarnova-fit, as a user runs it.
 
 #include "../TestSignals.h"
+#include "../tools/ToolTest.h"
 
 #include <CurveFile.h>
 #include <EqualiserFit.h>
@@ -29,25 +30,6 @@ EqualiserFit::Target targetOf (const Settings& settings, double offsetDb = 0.0)
     return target;
 }
 
-struct Run
-{
-    int exitCode;
-    juce::String output;
-};
-
-Run runTool (const char* path, juce::StringArray arguments)
-{
-    arguments.insert (0, path);
-    juce::ChildProcess process;
-
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, juce::String ("could not start ") + path };
-
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    return { (int) process.getExitCode(), output };
-}
-
 juce::String curveText (const EqualiserFit::Target& target)
 {
     juce::String text ("# Hz, dB\n");
@@ -58,25 +40,8 @@ juce::String curveText (const EqualiserFit::Target& target)
     return text;
 }
 
-struct FitToolTest : ::testing::Test
+struct FitToolTest : ToolFolderTest
 {
-    juce::File folder = juce::File::createTempFile ("tarnova-fit-test");
-
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    juce::StringArray filesInFolder() const
-    {
-        juce::StringArray names;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
-            names.add (entry.getFile().getFileName());
-
-        names.sort (false);
-        return names;
-    }
 };
 } // namespace
 
@@ -354,7 +319,7 @@ TEST_F (FitToolTest, AFittedStateRendersTheFittedResponse)
     const auto again =
         runTool (TARNOVA_FIT_PATH, { file ("target.csv").getFullPathName(), "--save-state", file ("fit.state").getFullPathName() });
     EXPECT_EQ (again.exitCode, 1);
-    EXPECT_TRUE (again.output.contains ("exists (add --force")) << again.output;
+    EXPECT_TRUE (again.output.contains ("exists; give --force")) << again.output;
 }
 
 TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
@@ -387,17 +352,9 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
     {
         auto arguments = c.arguments;
         arguments.addArray ({ "--save-state", "out.state", "--plot", "out.png" });
-        juce::ChildProcess process;
-        arguments.insert (0, TARNOVA_FIT_PATH);
+        const auto [exitCode, output] = runTool (TARNOVA_FIT_PATH, arguments, folder);
 
-        const auto previous = juce::File::getCurrentWorkingDirectory();
-        folder.setAsCurrentWorkingDirectory();
-        ASSERT_TRUE (process.start (arguments, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut));
-        const auto output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        previous.setAsCurrentWorkingDirectory();
-
-        EXPECT_EQ ((int) process.getExitCode(), c.exitCode) << arguments.joinIntoString (" ") << "\n" << output;
+        EXPECT_EQ (exitCode, c.exitCode) << arguments.joinIntoString (" ") << "\n" << output;
         EXPECT_TRUE (output.startsWith ("tarnova-fit: ") && output.contains (c.error) && output.trim().containsChar ('\n') == false)
             << arguments.joinIntoString (" ") << "\n"
             << output;

@@ -1,6 +1,7 @@
 // Runs the built tarnova-render on small generated files, as a user would.
 
 #include "../TestSignals.h"
+#include "../tools/ToolTest.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -15,12 +16,6 @@ struct Audio
     double rate = 0.0;
     int bits = 0;
     bool floatingPoint = false;
-};
-
-struct Run
-{
-    int exitCode;
-    juce::String output;
 };
 
 juce::AudioFormatManager& formats()
@@ -66,40 +61,14 @@ Audio read (const juce::File& file)
     return audio;
 }
 
-Run render (juce::StringArray arguments)
+ToolRun render (juce::StringArray arguments)
 {
-    arguments.insert (0, TARNOVA_RENDER_PATH);
     arguments.add ("--quiet");
-    juce::ChildProcess process;
-
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start " + arguments[0] };
-
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), output };
+    return runTool (TARNOVA_RENDER_PATH, arguments);
 }
 
-/** A fresh folder per test, removed afterwards. */
-struct RenderTest : ::testing::Test
+struct RenderTest : ToolFolderTest
 {
-    juce::File folder = juce::File::createTempFile ("tarnova-render-test");
-
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    juce::StringArray filesInFolder() const
-    {
-        juce::StringArray names;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-            names.add (entry.getFile().getRelativePathFrom (folder));
-
-        names.sort (false);
-        return names;
-    }
 };
 
 double rmsDb (const juce::AudioBuffer<float>& buffer, int start)
@@ -435,7 +404,7 @@ struct PresetTest : RenderTest
         ASSERT_TRUE (file ("song.tarnova").replaceWithData (state.getData(), state.getSize()));
     }
 
-    ::Run savePresets (const juce::String& name, const juce::String& formats, juce::StringArray extra = {}) const
+    ToolRun savePresets (const juce::String& name, const juce::String& formats, juce::StringArray extra = {}) const
     {
         extra.addArray ({ "--state", file ("song.tarnova").getFullPathName(), "--save-preset", name, "--preset-format", formats,
                           "--preset-dir", file ("presets").getFullPathName() });

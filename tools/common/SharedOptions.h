@@ -1,0 +1,69 @@
+#pragma once
+
+#include <Presets.h>
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+/** The options tarnova-render and tarnova-fit share, with one meaning in both: the settings to start
+    from, the files that save them, the plot, and the sample rate.
+*/
+struct SharedOptions
+{
+    juce::String stateFile, program;
+    juce::StringArray settings; // "ID=VALUE", in the order given
+    juce::String saveStateFile;
+    bool savePreset = false;
+    juce::String presetName; // checked with the presets' own rules before anything is written
+    Presets::Formats presetFormats;
+    juce::String presetFolder; // empty: each format's usual folder
+    juce::String plotFile;
+    int plotWidth = 960, plotHeight = 280;
+    double sampleRate = 48000.0;
+    bool force = false, help = false;
+};
+
+/** The arguments one at a time, each option taking the values that follow it. */
+class ArgumentList
+{
+public:
+    explicit ArgumentList (const juce::StringArray&);
+
+    /** Moves to the next argument; false past the last. */
+    bool next();
+
+    const juce::String& current() const;
+
+    /** The argument after the current one, taken as its value; none when there is none. */
+    std::optional<juce::String> value();
+
+private:
+    const juce::StringArray& arguments;
+    int index = -1;
+};
+
+/** What parseSharedOption made of the current argument. */
+struct SharedOptionResult
+{
+    bool recognised = false;
+    juce::String error; // one line; empty when the option and its value are good
+};
+
+/** Reads the current argument when it is a shared option, with its value. */
+SharedOptionResult parseSharedOption (ArgumentList&, SharedOptions&);
+
+/** The checks across shared options, once all are read; an error message, or an empty string. */
+juce::String checkSharedOptions (const SharedOptions&);
+
+/** A path from the command line, relative to the current folder. */
+juce::File fileFromArgument (const juce::String& path);
+
+/** Whether an argument is an option rather than a file ("-" alone is a file name). */
+bool isOption (const juce::String& argument);
+
+/** A number above 0 in plain decimal or exponent notation: every number the tools read. */
+std::optional<double> parsePositiveNumber (const juce::String&);
+
+/** The usage lines of the shared options that save and plot results, for both tools' --help. */
+juce::String sharedOutputUsage();
