@@ -15,7 +15,8 @@ using EqualiserFit::Settings;
 
 namespace
 {
-constexpr int highPass = 0, lowShelf = 1, peak = 2, highShelf = 3, lowPass = 4;
+constexpr auto highPass = BandType::HighPass, lowShelf = BandType::LowShelf, peak = BandType::Peak, highShelf = BandType::HighShelf,
+               lowPass = BandType::LowPass;
 
 /** The response of known settings, with an offset, on a 1/24-octave grid: a target they reach. */
 EqualiserFit::Target targetOf (const Settings& settings, double offsetDb = 0.0)

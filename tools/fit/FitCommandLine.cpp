@@ -46,22 +46,28 @@ juce::String fitUsageText()
 
 namespace
 {
-std::optional<int> typeNamed (const juce::String& text)
+std::optional<BandType> typeNamed (const juce::String& text)
 {
     const auto key = text.removeCharacters (" -_").toLowerCase();
     const juce::StringArray shortNames { "hp", "ls", "pk", "hs", "lp" };
     const auto choices = Parameters::typeChoices();
 
-    for (int type = 0; type < choices.size(); ++type)
-        if (key == choices[type].removeCharacters (" ").toLowerCase() || key == shortNames[type] || (key == "bell" && type == 2))
+    for (const auto type : EqualiserFit::allBandTypes)
+    {
+        const auto index = (int) type;
+
+        if (key == choices[index].removeCharacters (" ").toLowerCase() || key == shortNames[index]
+            || (key == "bell" && type == BandType::Peak))
             return type;
+    }
 
     return std::nullopt;
 }
 
-std::optional<std::array<bool, 5>> parseTypes (const juce::String& list)
+std::optional<std::array<bool, EqualiserFit::numBandTypes>> parseTypes (const juce::String& list)
 {
-    std::array<bool, 5> allowed {};
+    std::array<bool, EqualiserFit::numBandTypes> allowed {};
+    const auto allow = [&allowed] (BandType type) { allowed[(size_t) type] = true; };
 
     for (const auto& item : juce::StringArray::fromTokens (list, ",", ""))
     {
@@ -69,13 +75,14 @@ std::optional<std::array<bool, 5>> parseTypes (const juce::String& list)
 
         if (key == "shelves" || key == "shelf")
         {
-            allowed[1] = allowed[3] = true;
+            allow (BandType::LowShelf);
+            allow (BandType::HighShelf);
             continue;
         }
 
         if (key == "peaks")
         {
-            allowed[2] = true;
+            allow (BandType::Peak);
             continue;
         }
 
@@ -84,7 +91,7 @@ std::optional<std::array<bool, 5>> parseTypes (const juce::String& list)
         if (! type.has_value())
             return std::nullopt;
 
-        allowed[(size_t) *type] = true;
+        allow (*type);
     }
 
     if (std::none_of (allowed.begin(), allowed.end(), [] (bool b) { return b; }))

@@ -98,7 +98,7 @@ juce::String table (const EqualiserFit::Result& result)
     for (int band = 0; band < Parameters::numBands; ++band)
     {
         const auto& b = result.settings[(size_t) band];
-        text << juce::String (band + 1).paddedRight (' ', 6) << types[b.type].paddedRight (' ', 10)
+        text << juce::String (band + 1).paddedRight (' ', 6) << types[(int) b.type].paddedRight (' ', 10)
              << (formatNumber (b.frequency, 0) + " Hz").paddedLeft (' ', 11) << formatNumber (b.q, 2).paddedLeft (' ', 8)
              << (formatNumber (b.gainDb, 1) + " dB").paddedLeft (' ', 9) << (b.enabled ? "  on" : "  off") << "\n";
     }
