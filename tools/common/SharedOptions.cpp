@@ -59,9 +59,8 @@ juce::String parsePlotSize (const juce::String& text, SharedOptions& options)
 
     return {};
 }
-} // namespace
 
-SharedOptionResult parseSharedOption (ArgumentList& list, SharedOptions& options)
+OptionResult parseSharedOption (ArgumentList& list, SharedOptions& options)
 {
     const auto argument = list.current();
 
@@ -70,7 +69,7 @@ SharedOptionResult parseSharedOption (ArgumentList& list, SharedOptions& options
     const auto withValue = [&list] (const juce::String& missing, const std::function<juce::String (const juce::String&)>& take)
     {
         const auto text = list.value();
-        return SharedOptionResult { true, text.has_value() ? take (*text) : missing };
+        return OptionResult { true, text.has_value() ? take (*text) : missing };
     };
 
     const auto into = [] (juce::String& destination, const juce::String& problem)
@@ -171,6 +170,35 @@ juce::String checkSharedOptions (const SharedOptions& options)
         return "--preset-format and --preset-dir go with --save-preset";
 
     return {};
+}
+
+} // namespace
+
+juce::String parseArguments (const juce::StringArray& arguments, SharedOptions& shared, const OwnOptionParser& parseOwn,
+                             juce::StringArray& positional)
+{
+    ArgumentList list (arguments);
+
+    while (list.next())
+    {
+        auto result = parseSharedOption (list, shared);
+
+        if (! result.recognised)
+            result = parseOwn (list);
+
+        if (result.error.isNotEmpty())
+            return result.error;
+
+        if (result.recognised)
+            continue;
+
+        if (isOption (list.current()))
+            return "unknown option " + list.current();
+
+        positional.add (list.current());
+    }
+
+    return shared.help ? juce::String() : checkSharedOptions (shared);
 }
 
 juce::String sharedOutputUsage()

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 
 /** The options tarnova-render and tarnova-fit share, with one meaning in both: the settings to start
@@ -43,18 +44,22 @@ private:
     int index = -1;
 };
 
-/** What parseSharedOption made of the current argument. */
-struct SharedOptionResult
+/** What an option parser made of the current argument. */
+struct OptionResult
 {
     bool recognised = false;
     juce::String error; // one line; empty when the option and its value are good
 };
 
-/** Reads the current argument when it is a shared option, with its value. */
-SharedOptionResult parseSharedOption (ArgumentList&, SharedOptions&);
+/** A tool's own options: reads the current argument, and the values it takes, when it is one. */
+using OwnOptionParser = std::function<OptionResult (ArgumentList&)>;
 
-/** The checks across shared options, once all are read; an error message, or an empty string. */
-juce::String checkSharedOptions (const SharedOptions&);
+/** Reads a command line: the shared options into `shared`, the tool's own through `parseOwn`, and
+    every argument that is not an option into `positional`; then, unless help is asked for, the
+    checks across the shared options. An error message, or an empty string.
+*/
+juce::String parseArguments (const juce::StringArray& arguments, SharedOptions& shared, const OwnOptionParser& parseOwn,
+                             juce::StringArray& positional);
 
 /** A path from the command line, relative to the current folder. */
 juce::File fileFromArgument (const juce::String& path);

@@ -125,114 +125,104 @@ std::optional<std::array<bool, Parameters::numBands>> parseBands (const juce::St
 
     return bands;
 }
+using BandChoice = std::optional<std::array<bool, Parameters::numBands>>;
+
+OptionResult parseFitOption (ArgumentList& list, FitCommand& command, BandChoice& fitBands, BandChoice& keptBands)
+{
+    const auto& argument = list.current();
+    const auto text = [&list] { return list.value().value_or (""); };
+
+    if (argument == "--column")
+    {
+        command.column = text();
+
+        if (command.column.trim().isEmpty())
+            return { true, "--column needs a column name" };
+    }
+    else if (argument == "--measured" || argument == "--goal")
+    {
+        (argument == "--measured" ? command.measuredFile : command.goalFile) = text();
+
+        if ((argument == "--measured" ? command.measuredFile : command.goalFile).trim().isEmpty())
+            return { true, argument + " needs a file" };
+    }
+    else if (argument == "--match")
+    {
+        command.referenceFile = text();
+        command.sourceFile = text();
+
+        if (command.referenceFile.trim().isEmpty() || command.sourceFile.trim().isEmpty())
+            return { true, "--match needs a reference and a source recording" };
+    }
+    else if (argument == "--smooth")
+    {
+        const auto fraction = text();
+        const auto denominator = fraction.startsWith ("1/") ? parsePositiveNumber (fraction.substring (2)) : std::nullopt;
+
+        if (! denominator.has_value())
+            return { true, "--smooth needs a fraction of an octave, e.g. 1/6" };
+
+        command.smoothingOctaves = 1.0 / *denominator;
+    }
+    else if (argument == "--limit")
+    {
+        const auto limit = parsePositiveNumber (text());
+
+        if (! limit.has_value())
+            return { true, "--limit needs a level in dB above 0" };
+
+        command.limitDb = *limit;
+    }
+    else if (argument == "--from" || argument == "--to")
+    {
+        const auto frequency = parsePositiveNumber (text());
+
+        if (! frequency.has_value())
+            return { true, argument + " needs a frequency in Hz above 0" };
+
+        (argument == "--from" ? command.fit.fromHz : command.fit.toHz) = *frequency;
+    }
+    else if (argument == "--max-boost")
+    {
+        const auto boost = Parameters::parseNumber (text());
+
+        if (! boost.has_value() || *boost < 0.0 || *boost > Parameters::gainRange().end)
+            return { true, "--max-boost needs a level in dB from 0 to 24" };
+
+        command.fit.maxBoostDb = *boost;
+    }
+    else if (argument == "--types")
+    {
+        const auto types = parseTypes (text());
+
+        if (! types.has_value())
+            return { true, "--types needs a list of band types: high-pass, low-shelf, peak, high-shelf, low-pass" };
+
+        command.fit.allowedTypes = *types;
+    }
+    else if (argument == "--bands" || argument == "--keep")
+    {
+        const auto bands = parseBands (text());
+
+        if (! bands.has_value())
+            return { true, argument + " needs band numbers 1 to 5, e.g. 2-4 or 1,3" };
+
+        (argument == "--bands" ? fitBands : keptBands) = bands;
+    }
+    else
+        return {};
+
+    return { true, {} };
+}
 } // namespace
 
 juce::String parseFitCommandLine (const juce::StringArray& arguments, FitCommand& command)
 {
-    std::optional<std::array<bool, Parameters::numBands>> fitBands, keptBands;
+    BandChoice fitBands, keptBands;
     juce::StringArray positional;
-    ArgumentList list (arguments);
+    const auto parseOwn = [&] (ArgumentList& list) { return parseFitOption (list, command, fitBands, keptBands); };
 
-    while (list.next())
-    {
-        if (const auto shared = parseSharedOption (list, command.shared); shared.recognised)
-        {
-            if (shared.error.isNotEmpty())
-                return shared.error;
-
-            continue;
-        }
-
-        const auto& argument = list.current();
-        const auto text = [&list] { return list.value().value_or (""); };
-
-        if (argument == "--column")
-        {
-            command.column = text();
-
-            if (command.column.trim().isEmpty())
-                return "--column needs a column name";
-        }
-        else if (argument == "--measured" || argument == "--goal")
-        {
-            (argument == "--measured" ? command.measuredFile : command.goalFile) = text();
-
-            if ((argument == "--measured" ? command.measuredFile : command.goalFile).trim().isEmpty())
-                return argument + " needs a file";
-        }
-        else if (argument == "--match")
-        {
-            command.referenceFile = text();
-            command.sourceFile = text();
-
-            if (command.referenceFile.trim().isEmpty() || command.sourceFile.trim().isEmpty())
-                return "--match needs a reference and a source recording";
-        }
-        else if (argument == "--smooth")
-        {
-            const auto fraction = text();
-            const auto denominator = fraction.startsWith ("1/") ? parsePositiveNumber (fraction.substring (2)) : std::nullopt;
-
-            if (! denominator.has_value())
-                return "--smooth needs a fraction of an octave, e.g. 1/6";
-
-            command.smoothingOctaves = 1.0 / *denominator;
-        }
-        else if (argument == "--limit")
-        {
-            const auto limit = parsePositiveNumber (text());
-
-            if (! limit.has_value())
-                return "--limit needs a level in dB above 0";
-
-            command.limitDb = *limit;
-        }
-        else if (argument == "--from" || argument == "--to")
-        {
-            const auto frequency = parsePositiveNumber (text());
-
-            if (! frequency.has_value())
-                return argument + " needs a frequency in Hz above 0";
-
-            (argument == "--from" ? command.fit.fromHz : command.fit.toHz) = *frequency;
-        }
-        else if (argument == "--max-boost")
-        {
-            const auto boost = Parameters::parseNumber (text());
-
-            if (! boost.has_value() || *boost < 0.0 || *boost > Parameters::gainRange().end)
-                return "--max-boost needs a level in dB from 0 to 24";
-
-            command.fit.maxBoostDb = *boost;
-        }
-        else if (argument == "--types")
-        {
-            const auto types = parseTypes (text());
-
-            if (! types.has_value())
-                return "--types needs a list of band types: high-pass, low-shelf, peak, high-shelf, low-pass";
-
-            command.fit.allowedTypes = *types;
-        }
-        else if (argument == "--bands" || argument == "--keep")
-        {
-            const auto bands = parseBands (text());
-
-            if (! bands.has_value())
-                return argument + " needs band numbers 1 to 5, e.g. 2-4 or 1,3";
-
-            (argument == "--bands" ? fitBands : keptBands) = bands;
-        }
-        else if (isOption (argument))
-            return "unknown option " + argument;
-        else
-            positional.add (argument);
-    }
-
-    if (command.shared.help)
-        return {};
-
-    if (const auto error = checkSharedOptions (command.shared); error.isNotEmpty())
+    if (const auto error = parseArguments (arguments, command.shared, parseOwn, positional); error.isNotEmpty() || command.shared.help)
         return error;
 
     command.fit.sampleRate = command.shared.sampleRate;

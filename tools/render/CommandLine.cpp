@@ -31,78 +31,73 @@ juce::String usageText()
              "Exit status: 0 done, 1 a file could not be read or written, 2 a usage error.\n";
 }
 
+namespace
+{
+OptionResult parseRenderOption (ArgumentList& list, RenderOptions& options)
+{
+    const auto& argument = list.current();
+
+    if (argument == "--list")
+        options.list = true;
+    else if (argument == "-q" || argument == "--quiet")
+        options.quiet = true;
+    else if (argument == "-o" || argument == "--output")
+    {
+        const auto path = list.value();
+
+        if (! path.has_value() || path->trim().isEmpty())
+            return { true, argument + " needs a path" };
+
+        options.output = *path;
+    }
+    else if (argument == "--format")
+    {
+        const auto text = list.value().value_or ("").toLowerCase();
+
+        if (! juce::StringArray { "wav", "aiff", "flac" }.contains (text))
+            return { true, "--format must be wav, aiff or flac" };
+
+        options.format = text;
+    }
+    else if (argument == "--bits")
+    {
+        const auto text = list.value().value_or ("");
+
+        if (! juce::StringArray { "16", "24", "32" }.contains (text))
+            return { true, "--bits must be 16, 24 or 32" };
+
+        options.bits = text.getIntValue();
+    }
+    else if (argument == "--response")
+    {
+        const auto text = list.value();
+
+        if (! text.has_value() || text->trim().isEmpty())
+            return { true, "--response needs a comma-separated list of frequencies" };
+
+        options.responseFrequencies = *text;
+    }
+    else if (argument == "-j" || argument == "--jobs")
+    {
+        const auto text = list.value().value_or ("");
+
+        if (text.length() > 4 || ! text.containsOnly ("0123456789") || text.getIntValue() < 1 || text.getIntValue() > 1024)
+            return { true, argument + " needs a number of files from 1 to 1024" };
+
+        options.jobs = text.getIntValue();
+    }
+    else
+        return {};
+
+    return { true, {} };
+}
+} // namespace
+
 juce::String parseCommandLine (const juce::StringArray& arguments, RenderOptions& options)
 {
-    ArgumentList list (arguments);
+    const auto parseOwn = [&options] (ArgumentList& list) { return parseRenderOption (list, options); };
 
-    while (list.next())
-    {
-        if (const auto shared = parseSharedOption (list, options.shared); shared.recognised)
-        {
-            if (shared.error.isNotEmpty())
-                return shared.error;
-
-            continue;
-        }
-
-        const auto& argument = list.current();
-
-        if (argument == "--list")
-            options.list = true;
-        else if (argument == "-q" || argument == "--quiet")
-            options.quiet = true;
-        else if (argument == "-o" || argument == "--output")
-        {
-            const auto path = list.value();
-
-            if (! path.has_value() || path->trim().isEmpty())
-                return argument + " needs a path";
-
-            options.output = *path;
-        }
-        else if (argument == "--format")
-        {
-            const auto text = list.value().value_or ("").toLowerCase();
-
-            if (! juce::StringArray { "wav", "aiff", "flac" }.contains (text))
-                return "--format must be wav, aiff or flac";
-
-            options.format = text;
-        }
-        else if (argument == "--bits")
-        {
-            const auto text = list.value().value_or ("");
-
-            if (! juce::StringArray { "16", "24", "32" }.contains (text))
-                return "--bits must be 16, 24 or 32";
-
-            options.bits = text.getIntValue();
-        }
-        else if (argument == "--response")
-        {
-            const auto text = list.value();
-
-            if (! text.has_value() || text->trim().isEmpty())
-                return "--response needs a comma-separated list of frequencies";
-
-            options.responseFrequencies = *text;
-        }
-        else if (argument == "-j" || argument == "--jobs")
-        {
-            const auto text = list.value().value_or ("");
-
-            if (text.length() > 4 || ! text.containsOnly ("0123456789") || text.getIntValue() < 1 || text.getIntValue() > 1024)
-                return argument + " needs a number of files from 1 to 1024";
-
-            options.jobs = text.getIntValue();
-        }
-        else if (isOption (argument))
-            return "unknown option " + argument;
-        else
-            options.inputs.add (argument);
-    }
-
-    if (const auto error = checkSharedOptions (options.shared); error.isNotEmpty())
+    if (const auto error = parseArguments (arguments, options.shared, parseOwn, options.inputs); error.isNotEmpty() || options.shared.help)
         return error;
 
     if (! options.inputs.isEmpty() && options.output.isEmpty())
