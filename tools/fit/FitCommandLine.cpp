@@ -37,10 +37,10 @@ juce::String fitUsageText()
                          "\n"
                          "Results:\n"
                          "  --plot FILE.png         draw the target, the fit and their difference on the display's grid\n"
-                         "  --plot-size WxH         size of the plot (default 960x280)\n"
-                         "  -h, --help              this text\n")
+                         "  --plot-size WxH         size of the plot (default 960x280)\n")
            + sharedOutputUsage()
-           + "\n"
+           + "  -h, --help              this text\n"
+             "\n"
              "Exit status: 0 done, 1 a file could not be read or written, 2 a usage error.\n";
 }
 

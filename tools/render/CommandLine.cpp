@@ -21,11 +21,11 @@ juce::String usageText()
                          "  --plot-size WxH         size of the plot (default 960x280)\n"
                          "  -j, --jobs N            render N files at once (default: one per core)\n"
                          "  -q, --quiet             no progress bar\n"
-                         "  -h, --help              this text\n"
                          "\n"
                          "Results:\n")
            + sharedOutputUsage()
-           + "\n"
+           + "  -h, --help              this text\n"
+             "\n"
              "Files with more than two channels are refused: the equaliser has a left and a right filter bank.\n"
              "\n"
              "Exit status: 0 done, 1 a file could not be read or written, 2 a usage error.\n";
