@@ -50,7 +50,10 @@ const Case cases[] {
     { "blank plot file", { "--plot", " " }, 2, "--plot needs a PNG file" },
     { "no preset format", { "--save-preset", "New" }, 2, "--save-preset needs --preset-format lv2,vst3,au" },
     { "preset format alone", { "--preset-format", "lv2" }, 2, "--preset-format and --preset-dir go with --save-preset" },
-    { "plot size", { "--plot", "new.png", "--plot-size", "0x10" }, 2, "--plot-size must be between 1x1 and 10000x10000" },
+    { "plot size zero", { "--plot", "new.png", "--plot-size", "0x10" }, 2, "--plot-size must be between 1x1 and 10000x10000" },
+    { "plot size not a number", { "--plot", "new.png", "--plot-size", "400x20px" }, 2, "--plot-size must be between 1x1 and 10000x10000" },
+    { "plot size too large", { "--plot", "new.png", "--plot-size", "10001x10" }, 2, "--plot-size must be between 1x1 and 10000x10000" },
+    { "plot size", { "--plot", "new.png", "--plot-size", "300x120" }, 0, "" },
 
     // One number parser.
     { "rate zero", { "--rate", "0" }, 2, "--rate needs a sample rate in Hz above 0" },
@@ -96,6 +99,9 @@ TEST_F (ToolFolderTest, SharedOptionsMeanTheSameInBothTools)
                 EXPECT_EQ (juce::StringArray::fromLines (run.output.trim()).size(), 1) << context;
                 EXPECT_EQ (filesInFolder(), before) << context;
             }
+
+            // What a good run wrote is not in the way of the next.
+            file ("new.png").deleteFile();
         }
 
         // The forced case replaced what was there.

@@ -2,6 +2,8 @@
 
 #include <Parameters.h>
 
+#include <cmath>
+
 ArgumentList::ArgumentList (const juce::StringArray& list)
     : arguments (list)
 {
@@ -51,10 +53,17 @@ juce::String parsePlotSize (const juce::String& text, SharedOptions& options)
     if (! text.containsChar ('x'))
         return "--plot-size needs WIDTHxHEIGHT";
 
-    options.plotWidth = text.upToFirstOccurrenceOf ("x", false, false).getIntValue();
-    options.plotHeight = text.fromFirstOccurrenceOf ("x", false, false).getIntValue();
+    // Each side a whole number of pixels, read by the same parser as every other number.
+    const auto side = [] (const juce::String& part)
+    {
+        const auto value = parsePositiveNumber (part).value_or (0.0);
+        return value <= largestPlotSide && juce::exactlyEqual (value, std::floor (value)) ? (int) value : 0;
+    };
 
-    if (options.plotWidth < 1 || options.plotWidth > largestPlotSide || options.plotHeight < 1 || options.plotHeight > largestPlotSide)
+    options.plotWidth = side (text.upToFirstOccurrenceOf ("x", false, false));
+    options.plotHeight = side (text.fromFirstOccurrenceOf ("x", false, false));
+
+    if (options.plotWidth < 1 || options.plotHeight < 1)
         return "--plot-size must be between 1x1 and " + juce::String (largestPlotSide) + "x" + juce::String (largestPlotSide);
 
     return {};
