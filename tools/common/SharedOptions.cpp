@@ -73,20 +73,20 @@ OptionResult parseSharedOption (ArgumentList& list, SharedOptions& options)
 {
     const auto argument = list.current();
 
-    // Each option with a value: what it is called in the message when the value is missing, and
-    // what to do with it (an error message, or an empty string).
-    const auto withValue = [&list] (const juce::String& missing, const std::function<juce::String (const juce::String&)>& take)
+    // An option with a value: `take` keeps a good value and says whether it was; a missing or bad
+    // value gets the option's one message.
+    const auto withValue = [&list] (const juce::String& message, const std::function<bool (const juce::String&)>& take)
     {
         const auto text = list.value();
-        return OptionResult { true, text.has_value() ? take (*text) : missing };
+        return OptionResult { true, text.has_value() && take (*text) ? juce::String() : message };
     };
 
-    const auto into = [] (juce::String& destination, const juce::String& problem)
+    const auto nonBlank = [] (juce::String& destination)
     {
-        return [&destination, problem] (const juce::String& text)
+        return [&destination] (const juce::String& text)
         {
             destination = text;
-            return text.trim().isEmpty() ? problem : juce::String();
+            return text.trim().isNotEmpty();
         };
     };
 
@@ -103,24 +103,24 @@ OptionResult parseSharedOption (ArgumentList& list, SharedOptions& options)
     }
 
     if (argument == "--state")
-        return withValue ("--state needs a file", into (options.stateFile, "--state needs a file"));
+        return withValue ("--state needs a file", nonBlank (options.stateFile));
 
     if (argument == "--program")
-        return withValue ("--program needs a name or an index", into (options.program, "--program needs a name or an index"));
+        return withValue ("--program needs a name or an index", nonBlank (options.program));
 
     if (argument == "--set")
         return withValue ("--set needs ID=VALUE",
-                          [&] (const juce::String& text) -> juce::String
+                          [&] (const juce::String& text)
                           {
                               if (! text.containsChar ('='))
-                                  return "--set needs ID=VALUE";
+                                  return false;
 
                               options.settings.add (text);
-                              return {};
+                              return true;
                           });
 
     if (argument == "--save-state")
-        return withValue ("--save-state needs a file", into (options.saveStateFile, "--save-state needs a file"));
+        return withValue ("--save-state needs a file", nonBlank (options.saveStateFile));
 
     if (argument == "--save-preset")
         return withValue ("--save-preset needs a name",
@@ -129,42 +129,40 @@ OptionResult parseSharedOption (ArgumentList& list, SharedOptions& options)
                               // A blank name is refused with the presets' own words, before anything is written.
                               options.savePreset = true;
                               options.presetName = text;
-                              return juce::String();
+                              return true;
                           });
 
     if (argument == "--preset-format")
-        return withValue ("--preset-format needs a list such as lv2,vst3,au",
-                          [&] (const juce::String& text) -> juce::String
-                          {
-                              auto formats = Presets::parseFormats (text);
+    {
+        const auto text = list.value();
 
-                              if (formats.error.isNotEmpty())
-                                  return "--preset-format: " + formats.error;
+        if (! text.has_value())
+            return { true, "--preset-format needs a list such as lv2,vst3,au" };
 
-                              options.presetFormats = std::move (formats.formats);
-                              return {};
-                          });
+        auto formats = Presets::parseFormats (*text);
+        options.presetFormats = std::move (formats.formats);
+        return { true, formats.error.isEmpty() ? juce::String() : "--preset-format: " + formats.error };
+    }
 
     if (argument == "--preset-dir")
-        return withValue ("--preset-dir needs a folder", into (options.presetFolder, "--preset-dir needs a folder"));
+        return withValue ("--preset-dir needs a folder", nonBlank (options.presetFolder));
 
     if (argument == "--plot")
-        return withValue ("--plot needs a PNG file", into (options.plotFile, "--plot needs a PNG file"));
+        return withValue ("--plot needs a PNG file", nonBlank (options.plotFile));
 
     if (argument == "--plot-size")
-        return withValue ("--plot-size needs WIDTHxHEIGHT", [&] (const juce::String& text) { return parsePlotSize (text, options); });
+    {
+        const auto text = list.value();
+        return { true, text.has_value() ? parsePlotSize (*text, options) : "--plot-size needs WIDTHxHEIGHT" };
+    }
 
     if (argument == "--rate")
         return withValue ("--rate needs a sample rate in Hz above 0",
-                          [&] (const juce::String& text) -> juce::String
+                          [&] (const juce::String& text)
                           {
                               const auto rate = parsePositiveNumber (text);
-
-                              if (! rate.has_value())
-                                  return "--rate needs a sample rate in Hz above 0";
-
-                              options.sampleRate = *rate;
-                              return {};
+                              options.sampleRate = rate.value_or (options.sampleRate);
+                              return rate.has_value();
                           });
 
     return { false, {} };
