@@ -7,18 +7,19 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
+
 /** The shared options' files: the settings to start from, and the state, plot and presets that
     save the result. Both tools take the same steps in the same order, so a file means the same in both.
 */
 namespace SettingsFiles
 {
-/** --state, then --program, then each --set, problems reported; false when one cannot be honoured. */
-bool applyStartingSettings (TarnovaAudioProcessor&, const SharedOptions&, Reporter&);
-
-/** Every file the options ask for checked before any is written: an existing one needs --force, a
-    preset name must suit the presets. An error message, or an empty string.
+/** Applies --state, then --program, then each --set, and checks every file the options write
+    before any is: an existing one needs --force, a preset name must suit the presets. Problems are
+    reported; returns the exit status to stop with (settings that cannot be honoured are a usage
+    error, a file in the way a failure), or none to go on.
 */
-juce::String checkOutputs (const SharedOptions&);
+std::optional<ExitCode> prepare (TarnovaAudioProcessor&, const SharedOptions&, Reporter&);
 
 /** Writes the state, the plot (when asked for, drawn by drawPlot) and the presets, each failure
     reported; the written presets are listed on standard output when announced. False when any failed.

@@ -131,15 +131,9 @@ ExitCode run (const juce::StringArray& arguments, Reporter& reporter)
 
     TarnovaAudioProcessor processor;
 
-    if (! SettingsFiles::applyStartingSettings (processor, command.shared, reporter))
-        return usageError;
-
-    // Every output is checked before the fit, so a refusal costs no time and leaves nothing behind.
-    if (const auto error = SettingsFiles::checkOutputs (command.shared); error.isNotEmpty())
-    {
-        reporter.report (error);
-        return failure;
-    }
+    // Before the fit, so that a refusal costs no time.
+    if (const auto stop = SettingsFiles::prepare (processor, command.shared, reporter))
+        return *stop;
 
     const auto loaded = loadTarget (command);
 

@@ -66,15 +66,8 @@ ExitCode run (const juce::StringArray& arguments, Reporter& reporter)
 
     TarnovaAudioProcessor processor;
 
-    // Settings that cannot be honoured stop everything: no file is rendered with the wrong EQ.
-    if (! SettingsFiles::applyStartingSettings (processor, options.shared, reporter))
-        return usageError;
-
-    if (const auto error = SettingsFiles::checkOutputs (options.shared); error.isNotEmpty())
-    {
-        reporter.report (error);
-        return failure;
-    }
+    if (const auto stop = SettingsFiles::prepare (processor, options.shared, reporter))
+        return *stop;
 
     if (options.list)
         std::cout << EqualiserSettings::listing (processor);
