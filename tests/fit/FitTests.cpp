@@ -225,24 +225,10 @@ TEST (SpectrumMatch, RecoversTheEqualiserBetweenTwoRecordings)
     const juce::File folder = juce::File::createTempFile ("tarnova-match-test");
     ASSERT_TRUE (folder.createDirectory());
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    const auto write = [&] (const juce::File& file, const juce::AudioBuffer<float>& samples)
-    {
-        auto stream = file.createOutputStream();
-        JUCE_BEGIN_IGNORE_DEPRECATION_WARNINGS
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
-        JUCE_END_IGNORE_DEPRECATION_WARNINGS
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
-    };
-
-    write (folder.getChildFile ("reference.wav"), reference);
-    write (folder.getChildFile ("source.wav"), source);
-    write (folder.getChildFile ("short.wav"), TestSignals::noise (2, 40000));
-    write (folder.getChildFile ("silent.wav"), juce::AudioBuffer<float> (2, 96000));
+    writeAudio (folder.getChildFile ("reference.wav"), reference, 24);
+    writeAudio (folder.getChildFile ("source.wav"), source, 24);
+    writeAudio (folder.getChildFile ("short.wav"), TestSignals::noise (2, 40000), 24);
+    writeAudio (folder.getChildFile ("silent.wav"), juce::AudioBuffer<float> (2, 96000), 24);
     folder.getChildFile ("text.wav").replaceWithText ("not audio");
 
     const auto outcome = SpectrumMatch::match (folder.getChildFile ("reference.wav"), folder.getChildFile ("source.wav"), {});

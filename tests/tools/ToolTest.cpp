@@ -23,6 +23,33 @@ ToolRun runTool (const juce::String& path, const juce::StringArray& arguments, c
     return { (int) process.getExitCode(), output };
 }
 
+juce::AudioFormatManager& audioFormats()
+{
+    static juce::AudioFormatManager manager;
+
+    if (manager.getNumKnownFormats() == 0)
+        manager.registerBasicFormats();
+
+    return manager;
+}
+
+void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples, int bits, double rate)
+{
+    file.deleteFile();
+    auto* format = audioFormats().findFormatForFileExtension (file.getFileExtension());
+    ASSERT_NE (format, nullptr);
+    auto stream = file.createOutputStream();
+
+    JUCE_BEGIN_IGNORE_DEPRECATION_WARNINGS
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), rate, (unsigned int) samples.getNumChannels(), bits, {}, 0));
+    JUCE_END_IGNORE_DEPRECATION_WARNINGS
+
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+}
+
 void ToolFolderTest::SetUp()
 {
     ASSERT_TRUE (folder.createDirectory());
