@@ -49,6 +49,7 @@ std::vector<FrequencyTerms> termsFor (const std::vector<double>& frequencies, do
 std::vector<double> logGrid (double from, double to, int pointsPerOctave)
 {
     const auto octaves = std::log2 (to / from);
+    // A whole number of octaves must not gain a step from the rounding of the logarithm.
     const auto steps = std::max (1, (int) std::ceil (octaves * pointsPerOctave - 1.0e-9));
     std::vector<double> grid;
 
