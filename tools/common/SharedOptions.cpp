@@ -32,11 +32,6 @@ juce::File fileFromArgument (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-bool isOption (const juce::String& argument)
-{
-    return argument.startsWith ("-") && argument.length() > 1;
-}
-
 std::optional<double> parsePositiveNumber (const juce::String& text)
 {
     const auto value = Parameters::parseNumber (text);
@@ -45,6 +40,12 @@ std::optional<double> parsePositiveNumber (const juce::String& text)
 
 namespace
 {
+// Whether an argument is an option rather than a file ("-" alone is a file name).
+bool isOption (const juce::String& argument)
+{
+    return argument.startsWith ("-") && argument.length() > 1;
+}
+
 // The size of a plot, "WIDTHxHEIGHT", each from 1 to this.
 constexpr int largestPlotSide = 10000;
 

@@ -64,11 +64,8 @@ juce::String parseArguments (const juce::StringArray& arguments, SharedOptions& 
 /** A path from the command line, relative to the current folder. */
 juce::File fileFromArgument (const juce::String& path);
 
-/** Whether an argument is an option rather than a file ("-" alone is a file name). */
-bool isOption (const juce::String& argument);
-
 /** A number above 0 in plain decimal or exponent notation: every number the tools read. */
 std::optional<double> parsePositiveNumber (const juce::String&);
 
-/** The usage lines of the shared options that save and plot results, for both tools' --help. */
+/** The usage lines of the shared options that save the results, for both tools' --help. */
 juce::String sharedOutputUsage();
