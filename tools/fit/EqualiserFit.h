@@ -22,7 +22,12 @@ struct Band
     float frequency = 1000.0f, q = 1.0f, gainDb = 0.0f;
     bool enabled = false;
 
-    bool operator== (const Band&) const = default;
+    // Exactly equal, as the fit asks whether a value moved at all.
+    bool operator== (const Band& other) const
+    {
+        return type == other.type && juce::exactlyEqual (frequency, other.frequency) && juce::exactlyEqual (q, other.q)
+               && juce::exactlyEqual (gainDb, other.gainDb) && enabled == other.enabled;
+    }
 };
 
 using Settings = std::array<Band, Parameters::numBands>;
