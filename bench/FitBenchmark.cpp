@@ -39,11 +39,11 @@ Settings randomSettings (juce::Random& random)
     for (int band = 0; band < Parameters::numBands; ++band)
     {
         const auto range = Parameters::frequencyRange (band);
-        settings[(size_t) band] = { random.nextInt (5), logUniform (random, range.start, range.end),
-                                    logUniform (random, Parameters::qRange().start, Parameters::qRange().end),
-                                    Parameters::gainRange().start
-                                        + random.nextFloat() * (Parameters::gainRange().end - Parameters::gainRange().start),
-                                    true };
+        settings[(size_t) band] = {
+            EqualiserFit::allBandTypes[(size_t) random.nextInt ((int) EqualiserFit::numBandTypes)],
+            logUniform (random, range.start, range.end), logUniform (random, Parameters::qRange().start, Parameters::qRange().end),
+            Parameters::gainRange().start + random.nextFloat() * (Parameters::gainRange().end - Parameters::gainRange().start), true
+        };
     }
 
     return EqualiserFit::roundToSteps (settings);
@@ -72,7 +72,8 @@ EqualiserFit::Target unreachableTarget (juce::Random& random)
     {
         // Any band's design serves; band 5's range is used only to pick the frequency anywhere.
         Settings one {};
-        const auto type = std::array { 1, 2, 2, 2, 3 }[(size_t) random.nextInt (5)];
+        const auto type = std::array { BandType::LowShelf, BandType::Peak, BandType::Peak, BandType::Peak,
+                                       BandType::HighShelf }[(size_t) random.nextInt (5)];
         const auto gain = (2.0f + 6.0f * random.nextFloat()) * (random.nextBool() ? 1.0f : -1.0f);
         one[0] = { type, logUniform (random, 20.0f, 20000.0f), logUniform (random, 0.5f, 4.0f), gain, true };
         const auto reached = EqualiserFit::evaluate (one, flat, {});
@@ -118,7 +119,7 @@ void recovery (int count)
 
 // A start of given types: each band in the middle of its range (geometrically), Q 0.71, and the
 // target's level there for the gain.
-Settings typedStart (const std::array<int, Parameters::numBands>& types, const EqualiserFit::Target& target)
+Settings typedStart (const std::array<BandType, Parameters::numBands>& types, const EqualiserFit::Target& target)
 {
     Settings settings;
     auto mean = 0.0;
@@ -155,10 +156,10 @@ double exhaustiveSearch (const EqualiserFit::Target& target, int randomStarts)
 
             if (start < combinations)
             {
-                std::array<int, Parameters::numBands> types {};
+                std::array<BandType, Parameters::numBands> types {};
 
                 for (int band = 0, rest = start; band < Parameters::numBands; ++band, rest /= 5)
-                    types[(size_t) band] = rest % 5;
+                    types[(size_t) band] = EqualiserFit::allBandTypes[(size_t) (rest % 5)];
 
                 settings = typedStart (types, target);
             }

@@ -11,8 +11,6 @@ if (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options (tarnova_flags INTERFACE -ffp-contract=off)
 endif()
 
-option (TARNOVA_WERROR "Treat warnings as errors in our own code" OFF)
-
 # Lets a test, benchmark or tool use the plug-in's shared code the way JUCE's own format wrappers
 # do: the module headers and definitions without compiling JUCE again.
 function (tarnova_use_shared_code target)

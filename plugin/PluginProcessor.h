@@ -76,6 +76,9 @@ private:
     // Held from the destructor's start until the members below are gone, when the processor is deleted
     // off the message thread. Some wrappers (JUCE's LV2 one) do so while the message thread may be
     // inside the parameter state's timer; under the message manager's lock no such call can be running.
+    // Its place before `parameters` is deliberate: members go in reverse order, so the lock is let go
+    // only after the parameter state and its timer. Taking it waits for the message thread, so the
+    // thread that deletes the processor must never be one the message thread waits on.
     std::optional<juce::MessageManagerLock> teardownLock;
 
 public:

@@ -102,7 +102,8 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     ResponseGraph::paintBackground (g, getWidth(), getHeight());
     ResponseGraph::paintGrid (g, getWidth(), getHeight());
 
-    // The audio thread may set the rate while we paint; the processor publishes it atomically.
+    // The host prepares the processor, and so sets the rate, on a thread of its choosing, which need
+    // not be this one; the processor publishes the rate atomically.
     const auto sampleRate = audioProcessor.getPreparedSampleRate();
 
     if (sampleRate <= 0.0)

@@ -40,7 +40,7 @@ export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error
 say "AddressSanitizer + UndefinedBehaviorSanitizer build"
 start=$SECONDS
 configure build-asan -DTARNOVA_SANITIZE=address -DTARNOVA_FUZZ=ON
-toolTargets=(tarnova-render tarnova-fit TarnovaRenderTests TarnovaFitTests TarnovaPresetTests)
+toolTargets=(tarnova-render tarnova-fit TarnovaRenderTests TarnovaFitTests TarnovaToolTests TarnovaPresetTests)
 cmake --build "$root/build-asan" -j "$jobs" --target TarnovaTests TarnovaHostTests "${toolTargets[@]}" \
     TarnovaFuzzState TarnovaFuzzProcess TarnovaFuzzPresets TarnovaFuzzCurve
 say "built in $((SECONDS - start)) s"

@@ -1,6 +1,7 @@
 // The fitting core, its curve reader and the built tarnova-fit, as a user runs it.
 
 #include "../TestSignals.h"
+#include "../tools/ToolTest.h"
 
 #include <CurveFile.h>
 #include <EqualiserFit.h>
@@ -14,7 +15,8 @@ using EqualiserFit::Settings;
 
 namespace
 {
-constexpr int highPass = 0, lowShelf = 1, peak = 2, highShelf = 3, lowPass = 4;
+constexpr auto highPass = BandType::HighPass, lowShelf = BandType::LowShelf, peak = BandType::Peak, highShelf = BandType::HighShelf,
+               lowPass = BandType::LowPass;
 
 /** The response of known settings, with an offset, on a 1/24-octave grid: a target they reach. */
 EqualiserFit::Target targetOf (const Settings& settings, double offsetDb = 0.0)
@@ -29,25 +31,6 @@ EqualiserFit::Target targetOf (const Settings& settings, double offsetDb = 0.0)
     return target;
 }
 
-struct Run
-{
-    int exitCode;
-    juce::String output;
-};
-
-Run runTool (const char* path, juce::StringArray arguments)
-{
-    arguments.insert (0, path);
-    juce::ChildProcess process;
-
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, juce::String ("could not start ") + path };
-
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    return { (int) process.getExitCode(), output };
-}
-
 juce::String curveText (const EqualiserFit::Target& target)
 {
     juce::String text ("# Hz, dB\n");
@@ -58,25 +41,8 @@ juce::String curveText (const EqualiserFit::Target& target)
     return text;
 }
 
-struct FitToolTest : ::testing::Test
+struct FitToolTest : ToolFolderTest
 {
-    juce::File folder = juce::File::createTempFile ("tarnova-fit-test");
-
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    juce::StringArray filesInFolder() const
-    {
-        juce::StringArray names;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
-            names.add (entry.getFile().getFileName());
-
-        names.sort (false);
-        return names;
-    }
 };
 } // namespace
 
@@ -259,24 +225,10 @@ TEST (SpectrumMatch, RecoversTheEqualiserBetweenTwoRecordings)
     const juce::File folder = juce::File::createTempFile ("tarnova-match-test");
     ASSERT_TRUE (folder.createDirectory());
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    const auto write = [&] (const juce::File& file, const juce::AudioBuffer<float>& samples)
-    {
-        auto stream = file.createOutputStream();
-        JUCE_BEGIN_IGNORE_DEPRECATION_WARNINGS
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
-        JUCE_END_IGNORE_DEPRECATION_WARNINGS
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
-    };
-
-    write (folder.getChildFile ("reference.wav"), reference);
-    write (folder.getChildFile ("source.wav"), source);
-    write (folder.getChildFile ("short.wav"), TestSignals::noise (2, 40000));
-    write (folder.getChildFile ("silent.wav"), juce::AudioBuffer<float> (2, 96000));
+    writeAudio (folder.getChildFile ("reference.wav"), reference, 24);
+    writeAudio (folder.getChildFile ("source.wav"), source, 24);
+    writeAudio (folder.getChildFile ("short.wav"), TestSignals::noise (2, 40000), 24);
+    writeAudio (folder.getChildFile ("silent.wav"), juce::AudioBuffer<float> (2, 96000), 24);
     folder.getChildFile ("text.wav").replaceWithText ("not audio");
 
     const auto outcome = SpectrumMatch::match (folder.getChildFile ("reference.wav"), folder.getChildFile ("source.wav"), {});
@@ -354,7 +306,7 @@ TEST_F (FitToolTest, AFittedStateRendersTheFittedResponse)
     const auto again =
         runTool (TARNOVA_FIT_PATH, { file ("target.csv").getFullPathName(), "--save-state", file ("fit.state").getFullPathName() });
     EXPECT_EQ (again.exitCode, 1);
-    EXPECT_TRUE (again.output.contains ("exists (add --force")) << again.output;
+    EXPECT_TRUE (again.output.contains ("exists; give --force")) << again.output;
 }
 
 TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
@@ -387,17 +339,9 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
     {
         auto arguments = c.arguments;
         arguments.addArray ({ "--save-state", "out.state", "--plot", "out.png" });
-        juce::ChildProcess process;
-        arguments.insert (0, TARNOVA_FIT_PATH);
+        const auto [exitCode, output] = runTool (TARNOVA_FIT_PATH, arguments, folder);
 
-        const auto previous = juce::File::getCurrentWorkingDirectory();
-        folder.setAsCurrentWorkingDirectory();
-        ASSERT_TRUE (process.start (arguments, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut));
-        const auto output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        previous.setAsCurrentWorkingDirectory();
-
-        EXPECT_EQ ((int) process.getExitCode(), c.exitCode) << arguments.joinIntoString (" ") << "\n" << output;
+        EXPECT_EQ (exitCode, c.exitCode) << arguments.joinIntoString (" ") << "\n" << output;
         EXPECT_TRUE (output.startsWith ("tarnova-fit: ") && output.contains (c.error) && output.trim().containsChar ('\n') == false)
             << arguments.joinIntoString (" ") << "\n"
             << output;

@@ -1,6 +1,7 @@
 // Runs the built tarnova-render on small generated files, as a user would.
 
 #include "../TestSignals.h"
+#include "../tools/ToolTest.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -17,42 +18,9 @@ struct Audio
     bool floatingPoint = false;
 };
 
-struct Run
-{
-    int exitCode;
-    juce::String output;
-};
-
-juce::AudioFormatManager& formats()
-{
-    static juce::AudioFormatManager manager;
-
-    if (manager.getNumKnownFormats() == 0)
-        manager.registerBasicFormats();
-
-    return manager;
-}
-
-void write (const juce::File& file, const juce::AudioBuffer<float>& samples, int bits = 32, double rate = sampleRate)
-{
-    file.deleteFile();
-    auto* format = formats().findFormatForFileExtension (file.getFileExtension());
-    ASSERT_NE (format, nullptr);
-    auto stream = file.createOutputStream();
-
-    JUCE_BEGIN_IGNORE_DEPRECATION_WARNINGS
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), rate, (unsigned int) samples.getNumChannels(), bits, {}, 0));
-    JUCE_END_IGNORE_DEPRECATION_WARNINGS
-
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
-}
-
 Audio read (const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (audioFormats().createReaderFor (file));
 
     if (reader == nullptr)
         return {};
@@ -66,40 +34,14 @@ Audio read (const juce::File& file)
     return audio;
 }
 
-Run render (juce::StringArray arguments)
+ToolRun render (juce::StringArray arguments)
 {
-    arguments.insert (0, TARNOVA_RENDER_PATH);
     arguments.add ("--quiet");
-    juce::ChildProcess process;
-
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start " + arguments[0] };
-
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), output };
+    return runTool (TARNOVA_RENDER_PATH, arguments);
 }
 
-/** A fresh folder per test, removed afterwards. */
-struct RenderTest : ::testing::Test
+struct RenderTest : ToolFolderTest
 {
-    juce::File folder = juce::File::createTempFile ("tarnova-render-test");
-
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    juce::StringArray filesInFolder() const
-    {
-        juce::StringArray names;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-            names.add (entry.getFile().getRelativePathFrom (folder));
-
-        names.sort (false);
-        return names;
-    }
 };
 
 double rmsDb (const juce::AudioBuffer<float>& buffer, int start)
@@ -113,7 +55,7 @@ const juce::StringArray onlyBand3Peak { "--set", "enabled1=0", "--set", "enabled
 
 TEST_F (RenderTest, PeakRaisesASineBySixDecibels)
 {
-    write (file ("tone.wav"), sine (2, 96000, 1000.0), 24);
+    writeAudio (file ("tone.wav"), sine (2, 96000, 1000.0), 24);
 
     auto arguments = onlyBand3Peak;
     arguments.addArray ({ file ("tone.wav").getFullPathName(), "-o", file ("louder.wav").getFullPathName() });
@@ -130,7 +72,7 @@ TEST_F (RenderTest, PeakRaisesASineBySixDecibels)
 TEST_F (RenderTest, BypassAndAllBandsOffReturnTheInputExactly)
 {
     const auto input = noise (2, 20000);
-    write (file ("in.wav"), input, 32);
+    writeAudio (file ("in.wav"), input, 32);
 
     const std::pair<const char*, juce::StringArray> cases[] {
         { "bypass", { "--program", "Vocal Clarity", "--set", "bypass=on" } },
@@ -163,7 +105,7 @@ TEST_F (RenderTest, SavedStateReproducesThePluginsOutput)
     ASSERT_TRUE (file ("song.tarnova").replaceWithData (state.getData(), state.getSize()));
 
     auto expected = noise (2, 30000, 77);
-    write (file ("in.wav"), expected, 32);
+    writeAudio (file ("in.wav"), expected, 32);
 
     const auto run = render ({ "--state", file ("song.tarnova").getFullPathName(), "--save-state", file ("again.tarnova").getFullPathName(),
                                file ("in.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName() });
@@ -201,7 +143,7 @@ TEST_F (RenderTest, ChannelsContainersAndDepthsAreKept)
 
     for (const auto& c : cases)
     {
-        write (file (c.name), noise (c.channels, 4800, c.bits), c.bits, 44100.0);
+        writeAudio (file (c.name), noise (c.channels, 4800, c.bits), c.bits, 44100.0);
         auto arguments = c.extra;
         arguments.addArray ({ file (c.name).getFullPathName(), "-o", file (c.outputName).getFullPathName() });
         const auto run = render (arguments);
@@ -217,8 +159,8 @@ TEST_F (RenderTest, ChannelsContainersAndDepthsAreKept)
 
 TEST_F (RenderTest, BatchIntoAFolderCarriesOnPastABadFile)
 {
-    write (file ("a.wav"), noise (2, 1000), 16);
-    write (file ("b.wav"), noise (1, 1000), 16);
+    writeAudio (file ("a.wav"), noise (2, 1000), 16);
+    writeAudio (file ("b.wav"), noise (1, 1000), 16);
     file ("broken.wav").replaceWithText ("not audio at all");
 
     const auto run = render ({ file ("a.wav").getFullPathName(), file ("broken.wav").getFullPathName(), file ("b.wav").getFullPathName(),
@@ -238,7 +180,7 @@ TEST_F (RenderTest, ParallelBatchMatchesASerialOneByteForByte)
     for (int i = 0; i < 8; ++i)
     {
         const auto name = juce::String (i) + (i % 3 == 0 ? ".flac" : ".wav");
-        write (file (name), noise (1 + i % 2, 48000 - i * 5000, i), 16 + 8 * (i % 2));
+        writeAudio (file (name), noise (1 + i % 2, 48000 - i * 5000, i), 16 + 8 * (i % 2));
         inputs.add (file (name).getFullPathName());
     }
 
@@ -248,7 +190,7 @@ TEST_F (RenderTest, ParallelBatchMatchesASerialOneByteForByte)
     inputs.insert (6, file ("bad-b.wav").getFullPathName());
 
     ASSERT_TRUE (file ("again").createDirectory());
-    write (file ("again/1.wav"), noise (2, 3000, 99), 16);
+    writeAudio (file ("again/1.wav"), noise (2, 3000, 99), 16);
     inputs.add (file ("again/1.wav").getFullPathName());
 
     const auto renderInto = [&] (const juce::String& outputFolder, const juce::String& jobs)
@@ -284,14 +226,14 @@ TEST_F (RenderTest, ParallelBatchMatchesASerialOneByteForByte)
 
 TEST_F (RenderTest, BadRequestsFailClearlyAndLeaveNoPartialFiles)
 {
-    write (file ("in.wav"), noise (2, 2000), 16);
-    write (file ("surround.wav"), noise (3, 2000), 16);
-    write (file ("existing.wav"), noise (2, 10), 16);
+    writeAudio (file ("in.wav"), noise (2, 2000), 16);
+    writeAudio (file ("surround.wav"), noise (3, 2000), 16);
+    writeAudio (file ("existing.wav"), noise (2, 10), 16);
     file ("text.wav").replaceWithText ("RIFF but not really");
     file ("state.bin").replaceWithText ("<PARAMS/>");
 
     // A WAV whose data stops early.
-    write (file ("full.wav"), noise (2, 48000), 16);
+    writeAudio (file ("full.wav"), noise (2, 48000), 16);
     juce::MemoryBlock bytes;
     file ("full.wav").loadFileAsData (bytes);
     file ("cut.wav").replaceWithData (bytes.getData(), bytes.getSize() / 3);
@@ -344,7 +286,7 @@ TEST_F (RenderTest, BadRequestsFailClearlyAndLeaveNoPartialFiles)
 
 TEST_F (RenderTest, OutOfRangeValuesAreClampedWithAWarning)
 {
-    write (file ("in.wav"), noise (2, 2000), 16);
+    writeAudio (file ("in.wav"), noise (2, 2000), 16);
     const auto run =
         render ({ "--set", "gain3=40", "--set", "freq1=5", file ("in.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName() });
 
@@ -435,7 +377,7 @@ struct PresetTest : RenderTest
         ASSERT_TRUE (file ("song.tarnova").replaceWithData (state.getData(), state.getSize()));
     }
 
-    ::Run savePresets (const juce::String& name, const juce::String& formats, juce::StringArray extra = {}) const
+    ToolRun savePresets (const juce::String& name, const juce::String& formats, juce::StringArray extra = {}) const
     {
         extra.addArray ({ "--state", file ("song.tarnova").getFullPathName(), "--save-preset", name, "--preset-format", formats,
                           "--preset-dir", file ("presets").getFullPathName() });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <BandDesign.h>
 #include <Parameters.h>
 
 #include <array>
@@ -10,14 +11,23 @@
 */
 namespace EqualiserFit
 {
+/** Every band type, in the order of the type parameter's choices. */
+constexpr std::array allBandTypes { BandType::HighPass, BandType::LowShelf, BandType::Peak, BandType::HighShelf, BandType::LowPass };
+constexpr auto numBandTypes = allBandTypes.size();
+
 /** One band as its parameters hold it, in plain units. */
 struct Band
 {
-    int type = 2;
+    BandType type = BandType::Peak;
     float frequency = 1000.0f, q = 1.0f, gainDb = 0.0f;
     bool enabled = false;
 
-    bool operator== (const Band&) const = default;
+    // Exactly equal, as the fit asks whether a value moved at all.
+    bool operator== (const Band& other) const
+    {
+        return type == other.type && juce::exactlyEqual (frequency, other.frequency) && juce::exactlyEqual (q, other.q)
+               && juce::exactlyEqual (gainDb, other.gainDb) && enabled == other.enabled;
+    }
 };
 
 using Settings = std::array<Band, Parameters::numBands>;
@@ -43,12 +53,14 @@ struct Options
     /** Upper limit on every band's gain and on the fitted curve, in dB; none when not finite. */
     double maxBoostDb = std::numeric_limits<double>::infinity();
     /** The band types the fit may choose, in BandType order. */
-    std::array<bool, 5> allowedTypes { true, true, true, true, true };
+    std::array<bool, numBandTypes> allowedTypes { true, true, true, true, true };
     std::array<BandRole, Parameters::numBands> roles { BandRole::fit, BandRole::fit, BandRole::fit, BandRole::fit, BandRole::fit };
     /** The bands as they start: those kept stay so. */
     Settings start {};
     /** Points per octave of the error grid. */
     int pointsPerOctave = 24;
+
+    bool allows (BandType type) const { return allowedTypes[(size_t) type]; }
 };
 
 struct Result

@@ -3,38 +3,20 @@
 #include "CurveFile.h"
 #include "FitCommandLine.h"
 #include "FitPlot.h"
-#include "OutputFile.h"
 #include "ProcessorSettings.h"
 #include "SpectrumMatch.h"
 
-#include <EqualiserSettings.h>
 #include <ResponseCurve.h>
+#include <SettingsFiles.h>
 
 #include <iostream>
 
 namespace
 {
-enum ExitCode
-{
-    success = 0,
-    failure = 1,
-    usageError = 2
-};
-
-void report (const juce::String& problem)
-{
-    std::cerr << "tarnova-fit: " << problem << std::endl;
-}
-
-juce::File resolve (const juce::String& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
 // Goal minus measurement where both have values; flat goal when none is given.
 std::variant<EqualiserFit::Target, juce::String> correctionTarget (const FitCommand& command)
 {
-    const auto measured = CurveFile::read (resolve (command.measuredFile), command.column);
+    const auto measured = CurveFile::read (fileFromArgument (command.measuredFile), command.column);
 
     if (measured.error.isNotEmpty())
         return measured.error;
@@ -49,7 +31,7 @@ std::variant<EqualiserFit::Target, juce::String> correctionTarget (const FitComm
         return target;
     }
 
-    const auto goal = CurveFile::read (resolve (command.goalFile), command.column);
+    const auto goal = CurveFile::read (fileFromArgument (command.goalFile), command.column);
 
     if (goal.error.isNotEmpty())
         return goal.error;
@@ -86,7 +68,7 @@ std::variant<EqualiserFit::Target, juce::String> loadTarget (const FitCommand& c
 
     if (command.referenceFile.isNotEmpty())
     {
-        const auto outcome = SpectrumMatch::match (resolve (command.referenceFile), resolve (command.sourceFile),
+        const auto outcome = SpectrumMatch::match (fileFromArgument (command.referenceFile), fileFromArgument (command.sourceFile),
                                                    { command.smoothingOctaves, command.limitDb });
 
         if (outcome.error.isNotEmpty())
@@ -95,7 +77,7 @@ std::variant<EqualiserFit::Target, juce::String> loadTarget (const FitCommand& c
         return outcome.target;
     }
 
-    const auto parsed = CurveFile::read (resolve (command.curveFile), command.column);
+    const auto parsed = CurveFile::read (fileFromArgument (command.curveFile), command.column);
 
     if (parsed.error.isNotEmpty())
         return parsed.error;
@@ -116,7 +98,7 @@ juce::String table (const EqualiserFit::Result& result)
     for (int band = 0; band < Parameters::numBands; ++band)
     {
         const auto& b = result.settings[(size_t) band];
-        text << juce::String (band + 1).paddedRight (' ', 6) << types[b.type].paddedRight (' ', 10)
+        text << juce::String (band + 1).paddedRight (' ', 6) << types[(int) b.type].paddedRight (' ', 10)
              << (formatNumber (b.frequency, 0) + " Hz").paddedLeft (' ', 11) << formatNumber (b.q, 2).paddedLeft (' ', 8)
              << (formatNumber (b.gainDb, 1) + " dB").paddedLeft (' ', 9) << (b.enabled ? "  on" : "  off") << "\n";
     }
@@ -127,92 +109,37 @@ juce::String table (const EqualiserFit::Result& result)
     return text;
 }
 
-juce::String writePlot (const FitCommand& command, TarnovaAudioProcessor& processor, const EqualiserFit::Result& result)
+juce::Image drawPlot (const FitCommand& command, TarnovaAudioProcessor& processor, const EqualiserFit::Result& result)
 {
     const ResponseCurve curve (processor.parameters, command.fit.sampleRate);
-    const auto image = FitPlot::draw (
-        result, [&curve] (float frequency) { return curve.levelDbAt (frequency); }, command.plotWidth, command.plotHeight);
-
-    return OutputFile::write (resolve (command.plotFile), command.force,
-                              [&] (const juce::File& file) -> juce::String
-                              {
-                                  juce::FileOutputStream stream (file);
-
-                                  if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
-                                      return resolve (command.plotFile).getFullPathName() + ": cannot write the plot";
-
-                                  return {};
-                              });
+    return FitPlot::draw (
+        result, [&curve] (float frequency) { return curve.levelDbAt (frequency); }, command.shared.plotWidth, command.shared.plotHeight);
 }
 
-int run (const juce::StringArray& arguments)
+ExitCode run (const juce::StringArray& arguments, Reporter& reporter)
 {
     FitCommand command;
 
     if (const auto error = parseFitCommandLine (arguments, command); error.isNotEmpty())
-    {
-        report (error + " (see --help)");
-        return usageError;
-    }
+        return reporter.usage (error);
 
-    if (command.help)
+    if (command.shared.help)
     {
         std::cout << fitUsageText();
         return success;
     }
 
     TarnovaAudioProcessor processor;
-    auto settingsFailed = false;
 
-    const auto reportAll = [&settingsFailed] (const juce::StringArray& problems)
-    {
-        for (const auto& problem : problems)
-        {
-            report (problem);
-            settingsFailed = settingsFailed || ! problem.startsWith ("warning: ");
-        }
-    };
-
-    if (command.stateFile.isNotEmpty())
-        reportAll (EqualiserSettings::loadState (processor, resolve (command.stateFile)));
-
-    if (command.program.isNotEmpty())
-        reportAll (EqualiserSettings::selectProgram (processor, command.program));
-
-    for (const auto& setting : command.settings)
-        reportAll (EqualiserSettings::applySetting (processor, setting));
-
-    if (settingsFailed)
-        return usageError;
-
-    // Every output is checked before the fit, so a refusal costs no time and leaves nothing behind.
-    for (const auto& path : { command.saveStateFile, command.plotFile })
-        if (path.isNotEmpty())
-            if (const auto error = OutputFile::checkWritable (resolve (path), command.force); error.isNotEmpty())
-            {
-                report (error);
-                return failure;
-            }
-
-    const auto presetFolder = command.presetFolder.isEmpty() ? juce::File() : resolve (command.presetFolder);
-
-    for (const auto format : command.presetFormats)
-    {
-        const auto folder = presetFolder == juce::File() ? Presets::defaultFolder (format) : presetFolder;
-        const auto location = Presets::presetLocation (format, command.presetName, folder);
-
-        if (location.exists() && ! command.force)
-        {
-            report (location.getFullPathName() + ": exists (add --force to replace it)");
-            return failure;
-        }
-    }
+    // Before the fit, so that a refusal costs no time.
+    if (const auto stop = SettingsFiles::prepare (processor, command.shared, reporter))
+        return *stop;
 
     const auto loaded = loadTarget (command);
 
     if (const auto* error = std::get_if<juce::String> (&loaded))
     {
-        report (*error);
+        reporter.report (*error);
         return failure;
     }
 
@@ -220,7 +147,8 @@ int run (const juce::StringArray& arguments)
 
     if (EqualiserFit::errorGrid (target, command.fit).empty())
     {
-        report ("the target covers none of " + formatNumber (command.fit.fromHz, 0) + " to " + formatNumber (command.fit.toHz, 0) + " Hz");
+        reporter.report ("the target covers none of " + formatNumber (command.fit.fromHz, 0) + " to " + formatNumber (command.fit.toHz, 0)
+                         + " Hz");
         return failure;
     }
 
@@ -233,56 +161,13 @@ int run (const juce::StringArray& arguments)
 
     std::cout << table (result);
 
-    auto failed = false;
-
-    if (command.saveStateFile.isNotEmpty())
-    {
-        const auto error = OutputFile::write (resolve (command.saveStateFile), command.force,
-                                              [&] (const juce::File& file)
-                                              { return EqualiserSettings::saveState (processor, file).joinIntoString ("; "); });
-
-        if (error.isNotEmpty())
-        {
-            report (error);
-            failed = true;
-        }
-    }
-
-    if (command.plotFile.isNotEmpty())
-        if (const auto error = writePlot (command, processor, result); error.isNotEmpty())
-        {
-            report (error);
-            failed = true;
-        }
-
-    if (command.presetName.isNotEmpty())
-    {
-        const auto saved =
-            EqualiserSettings::savePresets (processor, command.presetName, command.presetFormats, presetFolder, command.force);
-
-        if (! saved.ok())
-        {
-            report (saved.error);
-            failed = true;
-        }
-        else
-        {
-            for (const auto& preset : saved.written)
-                std::cout << "saved preset " << preset.getFullPathName() << std::endl;
-        }
-    }
-
-    return failed ? failure : success;
+    const auto written = SettingsFiles::writeOutputs (
+        processor, command.shared, [&] { return drawPlot (command, processor, result); }, true, reporter);
+    return written ? success : failure;
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray arguments;
-
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
-    return run (arguments);
+    return runTool ("tarnova-fit", argc, argv, run);
 }

@@ -29,9 +29,9 @@ EqualiserFit::Settings read (TarnovaAudioProcessor& processor)
     EqualiserFit::Settings settings;
 
     for (int band = 0; band < numBands; ++band)
-        settings[(size_t) band] = { (int) plain (processor, Prefix::type, band), plain (processor, Prefix::freq, band),
-                                    plain (processor, Prefix::q, band), plain (processor, Prefix::gain, band),
-                                    plain (processor, Prefix::enabled, band) > 0.5f };
+        settings[(size_t) band] = { static_cast<BandType> ((int) plain (processor, Prefix::type, band)),
+                                    plain (processor, Prefix::freq, band), plain (processor, Prefix::q, band),
+                                    plain (processor, Prefix::gain, band), plain (processor, Prefix::enabled, band) > 0.5f };
 
     return settings;
 }

@@ -1,5 +1,7 @@
 #include "AudioFileRenderer.h"
 
+#include <OutputFile.h>
+
 namespace
 {
 constexpr int blockSize = 4096;
@@ -83,7 +85,7 @@ juce::String AudioFileRenderer::render (TarnovaAudioProcessor& processor, const 
     }
 
     if (request.output.exists() && ! request.overwrite)
-        return request.output.getFullPathName() + ": exists; give --force to replace it";
+        return OutputFile::existsMessage (request.output);
 
     const auto destination = request.output.getParentDirectory();
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AudioFileRenderer.h"
-#include "ProgressBar.h"
+#include <ProgressBar.h>
 
 /** One file of a batch: what to render, or why it is refused without being rendered. */
 struct BatchItem

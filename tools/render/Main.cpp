@@ -2,47 +2,28 @@
 
 #include "BatchRenderer.h"
 #include "CommandLine.h"
-#include "EqualiserSettings.h"
-#include "ProgressBar.h"
 #include "ResponsePlot.h"
+
+#include <EqualiserSettings.h>
+#include <ProgressBar.h>
+#include <SettingsFiles.h>
 
 #include <iostream>
 
 namespace
 {
-enum ExitCode
-{
-    success = 0,
-    failure = 1,
-    usageError = 2
-};
-
-void report (const juce::StringArray& problems, bool& failed)
-{
-    for (const auto& problem : problems)
-    {
-        std::cerr << "tarnova-render: " << problem << std::endl;
-        failed = failed || ! problem.startsWith ("warning: ");
-    }
-}
-
-juce::File resolve (const juce::String& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
 std::optional<juce::Array<double>> parseFrequencies (const juce::String& list)
 {
     juce::Array<double> frequencies;
 
     for (const auto& item : juce::StringArray::fromTokens (list, ",", ""))
     {
-        const auto text = item.trim();
+        const auto frequency = parsePositiveNumber (item);
 
-        if (text.isEmpty() || ! text.containsOnly ("0123456789.") || text.getDoubleValue() <= 0.0)
+        if (! frequency.has_value())
             return std::nullopt;
 
-        frequencies.add (text.getDoubleValue());
+        frequencies.add (*frequency);
     }
 
     if (frequencies.isEmpty())
@@ -59,92 +40,66 @@ juce::String outputNameFor (const juce::File& input, const juce::String& contain
     return input.getFileNameWithoutExtension() + "." + container;
 }
 
-int run (const juce::StringArray& arguments)
+ExitCode run (const juce::StringArray& arguments, Reporter& reporter)
 {
     RenderOptions options;
 
     if (const auto error = parseCommandLine (arguments, options); error.isNotEmpty())
-    {
-        std::cerr << "tarnova-render: " << error << " (see --help)" << std::endl;
-        return usageError;
-    }
+        return reporter.usage (error);
 
-    if (options.help || (arguments.isEmpty()))
+    if (options.shared.help || arguments.isEmpty())
     {
         std::cout << usageText();
-        return options.help ? success : usageError;
+        return options.shared.help ? success : usageError;
+    }
+
+    // --response is read before any settings are applied or files written.
+    std::optional<juce::Array<double>> frequencies;
+
+    if (options.responseFrequencies.isNotEmpty())
+    {
+        frequencies = parseFrequencies (options.responseFrequencies);
+
+        if (! frequencies.has_value())
+            return reporter.usage ("--response needs positive frequencies in Hz, separated by commas");
     }
 
     TarnovaAudioProcessor processor;
-    auto failed = false;
 
-    if (options.stateFile.isNotEmpty())
-        report (EqualiserSettings::loadState (processor, resolve (options.stateFile)), failed);
-
-    if (options.program.isNotEmpty())
-        report (EqualiserSettings::selectProgram (processor, options.program), failed);
-
-    for (const auto& setting : options.settings)
-        report (EqualiserSettings::applySetting (processor, setting), failed);
-
-    // Settings that cannot be honoured stop everything: no file is rendered with the wrong EQ.
-    if (failed)
-        return usageError;
+    if (const auto stop = SettingsFiles::prepare (processor, options.shared, reporter))
+        return *stop;
 
     if (options.list)
         std::cout << EqualiserSettings::listing (processor);
 
-    if (options.responseFrequencies.isNotEmpty())
-    {
-        const auto frequencies = parseFrequencies (options.responseFrequencies);
+    if (frequencies.has_value())
+        std::cout << EqualiserSettings::response (processor, *frequencies, options.shared.sampleRate);
 
-        if (! frequencies.has_value())
-        {
-            std::cerr << "tarnova-render: --response needs positive frequencies in Hz, separated by commas" << std::endl;
-            return usageError;
-        }
+    const auto drawPlot = [&]
+    { return drawResponse (processor, options.shared.plotWidth, options.shared.plotHeight, options.shared.sampleRate); };
 
-        std::cout << EqualiserSettings::response (processor, *frequencies, options.rate);
-    }
-
-    if (options.plotFile.isNotEmpty())
-        if (const auto error = plotResponse (processor, resolve (options.plotFile), options.plotWidth, options.plotHeight, options.rate);
-            error.isNotEmpty())
-            report ({ error }, failed);
-
-    if (options.saveStateFile.isNotEmpty())
-        report (EqualiserSettings::saveState (processor, resolve (options.saveStateFile)), failed);
-
-    if (options.savePreset)
-    {
-        const auto saved =
-            EqualiserSettings::savePresets (processor, options.presetName, options.presetFormats,
-                                            options.presetFolder.isEmpty() ? juce::File() : resolve (options.presetFolder), options.force);
-        if (! saved.ok())
-            report ({ saved.error }, failed);
-        else if (! options.quiet)
-            for (const auto& preset : saved.written)
-                std::cout << "saved preset " << preset.getFullPathName() << std::endl;
-    }
+    // No audio is rendered once the settings could not be saved as asked.
+    if (! SettingsFiles::writeOutputs (processor, options.shared, drawPlot, ! options.quiet, reporter))
+        return failure;
 
     if (options.inputs.isEmpty())
-        return failed ? failure : success;
+        return reporter.failed() ? failure : success;
 
     // One input may go to a file; several go into a folder.
-    const auto output = resolve (options.output);
+    const auto output = fileFromArgument (options.output);
     const auto intoFolder = options.inputs.size() > 1 || output.isDirectory() || options.output.endsWithChar ('/');
 
     ProgressBar progress (! options.quiet);
     juce::Array<juce::File> inputs;
 
     for (const auto& path : options.inputs)
-        inputs.add (resolve (path));
+        inputs.add (fileFromArgument (path));
 
     std::vector<BatchItem> batch;
 
     for (const auto& input : inputs)
     {
-        BatchItem item { { input, output, options.format, options.bits, options.force }, {} };
+        BatchItem item { { input, output, options.format, options.bits, options.shared.force }, {} };
 
         if (intoFolder)
             item.request.output = output.getChildFile (outputNameFor (input, options.format));
@@ -161,20 +116,14 @@ int run (const juce::StringArray& arguments)
                  [&] (const juce::String& error)
                  {
                      if (error.isNotEmpty())
-                         report ({ error }, failed);
+                         reporter.report (error);
                  });
 
-    return failed ? failure : success;
+    return reporter.failed() ? failure : success;
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray arguments;
-
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
-    return run (arguments);
+    return runTool ("tarnova-render", argc, argv, run);
 }

@@ -9,6 +9,8 @@
 namespace EqualiserSettings
 {
 juce::StringArray loadState (TarnovaAudioProcessor&, const juce::File& stateFile);
+
+/** Writes the state into the file as it is; OutputFile decides whether it may be replaced. */
 juce::StringArray saveState (TarnovaAudioProcessor&, const juce::File& stateFile);
 
 /** Writes the settings as host presets; an empty folder means each format's usual folder. */

@@ -2,13 +2,18 @@
 
 namespace OutputFile
 {
+juce::String existsMessage (const juce::File& file)
+{
+    return file.getFullPathName() + ": exists; give --force to replace it";
+}
+
 juce::String checkWritable (const juce::File& file, bool overwrite)
 {
     if (file.isDirectory())
         return file.getFullPathName() + ": is a folder";
 
     if (file.exists() && ! overwrite)
-        return file.getFullPathName() + ": exists (add --force to replace it)";
+        return existsMessage (file);
 
     if (! file.getParentDirectory().isDirectory())
         return file.getFullPathName() + ": no such folder";
@@ -30,5 +35,19 @@ juce::String write (const juce::File& file, bool overwrite, const Writer& writer
         return file.getFullPathName() + ": cannot write the file";
 
     return {};
+}
+
+juce::String writePng (const juce::File& file, bool overwrite, const juce::Image& image)
+{
+    return write (file, overwrite,
+                  [&] (const juce::File& temporary) -> juce::String
+                  {
+                      juce::FileOutputStream stream (temporary);
+
+                      if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
+                          return file.getFullPathName() + ": cannot write the plot";
+
+                      return {};
+                  });
 }
 } // namespace OutputFile

@@ -116,11 +116,15 @@ juce::StringArray applySetting (TarnovaAudioProcessor& processor, const juce::St
     if (! value.has_value())
         return { "'" + text + "' is not a value for " + id + " (" + describeRange (*parameter) + ")" };
 
+    // The range is checked in the parameter's own single precision: 0.71 is inside though no float
+    // is exactly 0.71, and 0.1 is the lowest Q though 0.1f lies a little above it.
     const auto& range = parameter->getNormalisableRange();
-    const auto clamped = (float) juce::jlimit ((double) range.start, (double) range.end, *value);
+    constexpr auto largestFloat = (double) std::numeric_limits<float>::max();
+    const auto asFloat = (float) juce::jlimit (-largestFloat, largestFloat, *value);
+    const auto clamped = juce::jlimit (range.start, range.end, asFloat);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (clamped));
 
-    if (! juce::exactlyEqual ((double) clamped, *value))
+    if (! juce::exactlyEqual (clamped, asFloat))
         return { "warning: " + id + "=" + text.trim() + " is outside " + formatValue (range.start) + " to " + formatValue (range.end)
                  + "; clamped to " + formatValue (processor.parameters.getRawParameterValue (id)->load()) };
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+
+/** How much work each stage of the fit may do, and when it counts a change as a gain. Measured with
+    `make bench-fit`: larger budgets gained little on its targets, smaller ones lost error. The
+    results depend on every one of these numbers bit for bit.
+*/
+namespace EqualiserFit::Budget
+{
+// The search for types and basins runs on a coarser grid than the error's, at a third of the cost;
+// the screen of every combination of types on a coarser one still.
+constexpr int searchPointsPerOctave = 8, screenPointsPerOctave = 4;
+
+// Evaluations of the local optimiser: few where many starts are compared, more where the start is
+// far from its minimum, fewer again where bands only moved or changed type.
+constexpr int screenEvaluations = 60; // every combination of types, briefly
+constexpr int screenedEvaluations = 500; // the best few combinations, further
+constexpr int singleBandEvaluations = 300; // one band on what the others leave
+constexpr int jointEvaluations = 2000; // all bands once one is added or exchanged
+constexpr int templateEvaluations = 3000; // the common shapes, started far from the target
+constexpr int exchangeEvaluations = 1000; // after two bands swap or one changes type
+constexpr int refineFromEvaluations = 4000; // refineFrom's one start, taken to its minimum
+
+// Starts kept from the screen, and the best of them improved beside the greedy start.
+constexpr size_t screenedStarts = 12, improvedStarts = 4;
+
+// Rounds of exchanges while they still gain; passes over the rounded values while one gains.
+constexpr int exchangeRounds = 4, settlingPasses = 200;
+
+// Relative drops in cost that count as a gain: a band added must help visibly, an exchange only
+// more than round-off, and another round of exchanges must promise a real improvement.
+constexpr double addedBandGain = 1.0e-6, exchangeGain = 1.0e-9, exchangeRoundGain = 1.0e-3;
+
+// The local optimiser stops when its steps or its relative change in cost fall below these; it
+// starts with steps of this size on the 0..1 scales.
+constexpr double stepTolerance = 1.0e-9, relativeCostTolerance = 1.0e-14, initialStep = 0.05;
+
+// The gradient's forward-difference step: small against the 0..1 scales, large against the rounding
+// of the float values.
+constexpr double gradientStep = 1.0e-5;
+} // namespace EqualiserFit::Budget

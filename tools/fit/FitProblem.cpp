@@ -1,0 +1,282 @@
+#include "FitProblem.h"
+
+#include "FitBudget.h"
+
+#include <numbers>
+#include <numeric>
+
+namespace EqualiserFit
+{
+namespace
+{
+    /** Multiplies in a band's squared magnitudes from its precise design. */
+    void multiplyPowers (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& powers)
+    {
+        if (! band.enabled)
+            return;
+
+        const auto section = normalise (designBandPrecisely ((int) band.type, band.frequency, band.q, band.gainDb, sampleRate));
+
+        multiplyBandPowers (section, terms, powers);
+    }
+
+    // Mean square of the difference once the best constant level is taken out.
+    double meanSquareAboutMean (const std::vector<double>& difference)
+    {
+        const auto n = (double) difference.size();
+        const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / n;
+        auto sum = 0.0;
+
+        for (const auto d : difference)
+            sum += (d - mean) * (d - mean);
+
+        return sum / n;
+    }
+
+} // namespace
+
+std::vector<FrequencyTerms> termsFor (const std::vector<double>& frequencies, double sampleRate)
+{
+    std::vector<FrequencyTerms> terms;
+    terms.reserve (frequencies.size());
+
+    for (const auto frequency : frequencies)
+        terms.emplace_back ((float) frequency, sampleRate);
+
+    return terms;
+}
+
+std::vector<double> logGrid (double from, double to, int pointsPerOctave)
+{
+    const auto octaves = std::log2 (to / from);
+    // A whole number of octaves must not gain a step from the rounding of the logarithm.
+    const auto steps = std::max (1, (int) std::ceil (octaves * pointsPerOctave - 1.0e-9));
+    std::vector<double> grid;
+
+    for (int i = 0; i <= steps; ++i)
+        grid.push_back (from * std::exp2 (octaves * i / steps));
+
+    return grid;
+}
+
+void addLevels (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& levels)
+{
+    if (! band.enabled)
+        return;
+
+    const auto section = normalise (designBand ((int) band.type, band.frequency, band.q, band.gainDb, sampleRate));
+
+    for (size_t i = 0; i < terms.size(); ++i)
+        levels[i] += bandLevelDb (section, terms[i]);
+}
+
+double highestGain (const Options& options)
+{
+    return std::min ((double) Parameters::gainRange().end, options.maxBoostDb);
+}
+
+std::vector<int> bandsWithRole (const Options& options, BandRole role)
+{
+    std::vector<int> bands;
+
+    for (int band = 0; band < Parameters::numBands; ++band)
+        if (options.roles[(size_t) band] == role)
+            bands.push_back (band);
+
+    return bands;
+}
+
+std::vector<int> enabledOf (const Settings& settings, const std::vector<int>& bands)
+{
+    std::vector<int> enabled;
+
+    for (const auto band : bands)
+        if (settings[(size_t) band].enabled)
+            enabled.push_back (band);
+
+    return enabled;
+}
+
+Problem::Problem (const Target& target, const Options& opts)
+    : options (opts)
+{
+    grid = errorGrid (target, options);
+    gridTerms = termsFor (grid, options.sampleRate);
+
+    for (const auto frequency : grid)
+        targetDb.push_back (levelAt (target, frequency));
+
+    if (std::isfinite (options.maxBoostDb))
+    {
+        // The boost limit holds over the whole audible range, also where the target is silent.
+        limitTerms = termsFor (logGrid (std::min (20.0, options.fromHz), std::max (20000.0, options.toHz), options.pointsPerOctave),
+                               options.sampleRate);
+    }
+
+    difference.resize (grid.size());
+    limitLevels.resize (limitTerms.size());
+}
+
+void Problem::setBackground (const Settings& settings, const std::vector<int>& movingBands)
+{
+    background.assign (grid.size(), 0.0);
+    limitBackground.assign (limitTerms.size(), 0.0);
+    std::vector<int> still;
+
+    for (int band = 0; band < Parameters::numBands; ++band)
+    {
+        if (std::find (movingBands.begin(), movingBands.end(), band) != movingBands.end())
+            continue;
+
+        still.push_back (band);
+    }
+
+    addLevelsOf (settings, still, gridTerms, background);
+    addLevelsOf (settings, still, limitTerms, limitBackground);
+}
+
+double Problem::cost (const Settings& settings, const std::vector<int>& movingBands)
+{
+    for (size_t i = 0; i < grid.size(); ++i)
+        difference[i] = targetDb[i] - background[i];
+
+    moving.assign (grid.size(), 0.0);
+    addLevelsOf (settings, movingBands, gridTerms, moving);
+
+    for (size_t i = 0; i < grid.size(); ++i)
+        difference[i] -= moving[i];
+
+    return meanSquareAboutMean (difference) + boostPenalty (settings, movingBands);
+}
+
+double Problem::costAndGradient (const Settings& settings, const std::vector<int>& movingBands, const std::vector<double>& values,
+                                 const std::vector<double>& upper, std::vector<double>& gradient)
+{
+    jassert (precise);
+    const auto value = cost (settings, movingBands);
+    const auto n = (double) grid.size();
+    const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / n;
+    constexpr auto decibelsPerRelativeChange = 10.0 / std::numbers::ln10;
+    // The band's powers where it is are kept as reciprocals: a relative change is then a product.
+    const auto invert = [] (std::vector<double>& bandPowers)
+    {
+        for (auto& power : bandPowers)
+            power = 1.0 / power;
+    };
+    here.resize (grid.size());
+    moved.resize (grid.size());
+    limitHere.resize (limitTerms.size());
+    limitMoved.resize (limitTerms.size());
+    size_t k = 0;
+
+    for (const auto band : movingBands)
+    {
+        const Scales scales (band);
+        const auto& current = settings[(size_t) band];
+        std::fill (here.begin(), here.end(), 1.0);
+        multiplyPowers (current, gridTerms, options.sampleRate, here);
+        invert (here);
+
+        if (! limitTerms.empty())
+        {
+            std::fill (limitHere.begin(), limitHere.end(), 1.0);
+            multiplyPowers (current, limitTerms, options.sampleRate, limitHere);
+            invert (limitHere);
+        }
+
+        const auto parameters = usesGain (current.type) ? 3 : 2;
+
+        for (int p = 0; p < parameters; ++p, ++k)
+        {
+            constexpr auto step = Budget::gradientStep;
+            const auto to = values[k] + step <= upper[k] ? values[k] + step : values[k] - step;
+            auto changed = current;
+
+            if (p == 0)
+                changed.frequency = scales.frequencyAt (to);
+            else if (p == 1)
+                changed.q = scales.qAt (to);
+            else
+                changed.gainDb = scales.gainAt (to);
+
+            std::fill (moved.begin(), moved.end(), 1.0);
+            multiplyPowers (changed, gridTerms, options.sampleRate, moved);
+
+            auto sum = 0.0;
+
+            for (size_t i = 0; i < grid.size(); ++i)
+                sum += (difference[i] - mean) * (moved[i] * here[i] - 1.0);
+
+            auto derivative = -2.0 * decibelsPerRelativeChange * sum / n;
+
+            if (! limitTerms.empty())
+            {
+                std::fill (limitMoved.begin(), limitMoved.end(), 1.0);
+                multiplyPowers (changed, limitTerms, options.sampleRate, limitMoved);
+                auto penaltySum = 0.0;
+
+                for (size_t i = 0; i < limitLevels.size(); ++i)
+                    if (limitLevels[i] > options.maxBoostDb)
+                        penaltySum += (limitLevels[i] - options.maxBoostDb) * (limitMoved[i] * limitHere[i] - 1.0);
+
+                derivative += 2.0 * boostWeight * decibelsPerRelativeChange * penaltySum / (double) limitLevels.size();
+            }
+
+            gradient[k] = derivative / (to - values[k]);
+        }
+    }
+
+    return value;
+}
+
+double Problem::totalCost (const Settings& settings)
+{
+    setBackground (settings, allBands());
+    return cost (settings, allBands());
+}
+
+std::vector<int> Problem::allBands()
+{
+    std::vector<int> bands (Parameters::numBands);
+    std::iota (bands.begin(), bands.end(), 0);
+    return bands;
+}
+
+double Problem::boostPenalty (const Settings& settings, const std::vector<int>& movingBands)
+{
+    if (limitTerms.empty())
+        return 0.0;
+
+    limitLevels = limitBackground;
+    addLevelsOf (settings, movingBands, limitTerms, limitLevels);
+
+    auto penalty = 0.0;
+
+    for (const auto level : limitLevels)
+        if (level > options.maxBoostDb)
+            penalty += boostWeight * (level - options.maxBoostDb) * (level - options.maxBoostDb);
+
+    return penalty / (double) limitLevels.size();
+}
+
+void Problem::addLevelsOf (const Settings& settings, const std::vector<int>& bands, const std::vector<FrequencyTerms>& terms,
+                           std::vector<double>& levels)
+{
+    if (! precise)
+    {
+        for (const auto band : bands)
+            addLevels (settings[(size_t) band], terms, options.sampleRate, levels);
+
+        return;
+    }
+
+    powers.assign (terms.size(), 1.0);
+
+    for (const auto band : bands)
+        multiplyPowers (settings[(size_t) band], terms, options.sampleRate, powers);
+
+    for (size_t i = 0; i < terms.size(); ++i)
+        levels[i] += 10.0 * std::log10 (powers[i]);
+}
+
+} // namespace EqualiserFit

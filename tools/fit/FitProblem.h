@@ -1,0 +1,105 @@
+#pragma once
+
+#include "EqualiserFit.h"
+
+#include <BandDesign.h>
+
+/** The fit's problem: the error of a set of bands against the target, its gradient, and the scales
+    the optimiser moves the bands' values on.
+*/
+namespace EqualiserFit
+{
+// The optimiser works on values scaled to 0..1 per parameter: log frequency over the band's range,
+// log Q, and gain. Equal steps then matter about equally to the response.
+struct Scales
+{
+    explicit Scales (int bandIndex)
+        : frequency (Parameters::frequencyRange (bandIndex))
+        , q (Parameters::qRange())
+        , gain (Parameters::gainRange())
+    {
+    }
+
+    float frequencyAt (double u) const
+    {
+        return (float) (frequency.start * std::pow ((double) frequency.end / frequency.start, juce::jlimit (0.0, 1.0, u)));
+    }
+
+    double uOfFrequency (float f) const
+    {
+        return std::log ((double) f / frequency.start) / std::log ((double) frequency.end / frequency.start);
+    }
+
+    float qAt (double u) const { return (float) (q.start * std::pow ((double) q.end / q.start, juce::jlimit (0.0, 1.0, u))); }
+    double uOfQ (float value) const { return std::log ((double) value / q.start) / std::log ((double) q.end / q.start); }
+    float gainAt (double u) const { return (float) (gain.start + (gain.end - gain.start) * juce::jlimit (0.0, 1.0, u)); }
+    double uOfGain (float value) const { return ((double) value - gain.start) / (gain.end - gain.start); }
+
+    juce::NormalisableRange<float> frequency, q, gain;
+};
+
+std::vector<FrequencyTerms> termsFor (const std::vector<double>& frequencies, double sampleRate);
+
+std::vector<double> logGrid (double from, double to, int pointsPerOctave);
+
+/** Adds a band's levels in dB, from the sections the equaliser plays. */
+void addLevels (const Band&, const std::vector<FrequencyTerms>&, double sampleRate, std::vector<double>& levels);
+
+/** The highest gain a band may have: the parameter's, or the boost limit when lower. */
+double highestGain (const Options&);
+
+/** The bands the options give a role. */
+std::vector<int> bandsWithRole (const Options&, BandRole);
+
+/** Those of the bands that are switched on. */
+std::vector<int> enabledOf (const Settings&, const std::vector<int>& bands);
+
+/** The error measure of a set of bands against the target, with the bands not in play summed in
+    once, so that each evaluation designs only the bands being fitted.
+*/
+class Problem
+{
+public:
+    Problem (const Target&, const Options&);
+
+    /** Sets the bands that stay put while others are fitted. */
+    void setBackground (const Settings&, const std::vector<int>& movingBands);
+
+    /** The cost of the moving bands as given, with the background as set. */
+    double cost (const Settings&, const std::vector<int>& movingBands);
+
+    /** The cost and its gradient over the scaled values of the moving bands, by forward
+        differences of each band alone, on the precise designs: the bands multiply, so a band's
+        values change only its own factor, and a small relative change of power is its change
+        in level without a logarithm.
+    */
+    double costAndGradient (const Settings&, const std::vector<int>& movingBands, const std::vector<double>& values,
+                            const std::vector<double>& upper, std::vector<double>& gradient);
+
+    /** The cost of all bands, the background set to none. */
+    double totalCost (const Settings&);
+
+    static std::vector<int> allBands();
+
+    const Options& options;
+    std::vector<double> grid, targetDb;
+    std::vector<FrequencyTerms> gridTerms, limitTerms;
+    /** Whether the levels come from the precise designs; see addLevelsOf. */
+    bool precise = false;
+
+private:
+    // Steep enough that the fit never trades a visible overshoot for a smaller error.
+    static constexpr auto boostWeight = 1000.0;
+
+    double boostPenalty (const Settings&, const std::vector<int>& movingBands);
+
+    /** Adds the levels of some bands: those played, or the precise ones, whose product of powers
+        needs only one logarithm per point.
+    */
+    void addLevelsOf (const Settings&, const std::vector<int>& bands, const std::vector<FrequencyTerms>&, std::vector<double>& levels);
+
+    std::vector<double> background, limitBackground, difference, limitLevels, moving, powers;
+    // The gradient's buffers, kept between evaluations.
+    std::vector<double> here, moved, limitHere, limitMoved;
+};
+} // namespace EqualiserFit

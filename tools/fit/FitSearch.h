@@ -1,0 +1,15 @@
+#pragma once
+
+#include "FitProblem.h"
+
+/** The search for the bands' types and basins, on a grid coarser than the error's. */
+namespace EqualiserFit
+{
+/** The best settings found from several starts: one band added at a time, the common shapes, and
+    every combination of types screened briefly; the best of them improved by exchanges.
+*/
+Settings search (const Target&, const Options&, const Settings& start, const std::vector<int>& freeBands);
+
+/** One band's type changed at a time, its values kept, then all refined together; kept when better. */
+Settings exchangeTypes (Problem&, Settings, const std::vector<int>& freeBands);
+} // namespace EqualiserFit

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "FitProblem.h"
+
+namespace EqualiserFit
+{
+/** Joint local refinement of some bands with their types fixed, from their current values, on the
+    precise designs. The settings become the best point seen; the cost returned is that of the
+    sections the equaliser plays.
+*/
+double refine (Problem&, Settings&, const std::vector<int>& bands, int maxEvaluations);
+} // namespace EqualiserFit
