@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the preset reader as every kind of file it takes, as a user opening a
-// stranger's preset would.
+// stranger's preset would. Filter text is read by its content under any name that is not a preset's.
 #include "Fuzz.h"
 
 #include <PluginProcessor.h>
@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         const auto lv2 = Presets::Lv2::write (read.state, "x", "x.lv2");
         check (Presets::Lv2::read (lv2[1].contents, "file:///x.lv2/x.ttl").state == read.state);
+
+        // Every state is five bands the filter text holds exactly.
+        check (Presets::Apo::read (Presets::Apo::write (read.state, "x")).ok());
     }
 
     return 0;

@@ -626,7 +626,7 @@ TEST_F (PresetTest, BadPresetsAndRequestsFailWithOneLineAndWriteNothing)
             { save ("Tab\there", "vst3", presetDir), 1, "the preset name holds control characters" },
             { save ("x", "lv2,au", file ("song.tarnova/sub").getFullPathName()), 1, "cannot create this folder" },
             { save ("Good", "au,vst3", presetDir), 1, "Good.aupreset: exists; give --force" },
-            { save ("x", "lv2,mp3", presetDir), 2, "--preset-format: unknown preset format 'mp3' (lv2, vst3 or au)" },
+            { save ("x", "lv2,mp3", presetDir), 2, "--preset-format: unknown preset format 'mp3' (lv2, vst3, au or apo)" },
             { save ("x", "vst3,vst3", presetDir), 2, "--preset-format: preset format 'vst3' given twice" },
             { { "--save-preset", "x" }, 2, "--save-preset needs --preset-format lv2,vst3,au" },
             { { "--preset-format", "lv2" }, 2, "--preset-format and --preset-dir go with --save-preset" },

@@ -2,7 +2,7 @@
 
 #include "Presets.h"
 
-/** The three host formats, each in a file of its own. Messages are a few words about the data
+/** The host formats and the filter text, each in a file of its own. Messages are a few words about the data
     ("is a truncated VST3 preset"); the caller puts the file's path in front.
 */
 namespace Presets
@@ -57,4 +57,13 @@ namespace Au
     juce::MemoryBlock write (const juce::MemoryBlock& state, const juce::String& name);
     ReadResult read (const juce::MemoryBlock& file);
 } // namespace Au
+
+namespace Apo
+{
+    /** The Equalizer APO text of the state's bands, as Presets.h describes it. */
+    juce::MemoryBlock write (const juce::MemoryBlock& state, const juce::String& name);
+
+    /** The state of a filter text the bands play exactly, with the note on what reading it changed. */
+    ReadResult read (const juce::MemoryBlock& text);
+} // namespace Apo
 } // namespace Presets

@@ -1,3 +1,4 @@
+#include "ParametricFilters.h"
 #include "PresetFormats.h"
 
 #include <PluginState.h>
@@ -68,6 +69,8 @@ namespace
                 return fileStem (name) + ".vstpreset";
             case Format::au:
                 return fileStem (name) + ".aupreset";
+            case Format::apo:
+                return fileStem (name) + ".txt";
         }
 
         return {};
@@ -83,6 +86,8 @@ namespace
                 return { { fileName (format, name), Vst3::write (state, name) } };
             case Format::au:
                 return { { fileName (format, name), Au::write (state, name) } };
+            case Format::apo:
+                return { { fileName (format, name), Apo::write (state, name) } };
         }
 
         return {};
@@ -116,6 +121,8 @@ juce::String formatName (Format format)
             return "vst3";
         case Format::au:
             return "au";
+        case Format::apo:
+            return "apo";
     }
 
     return {};
@@ -128,11 +135,11 @@ FormatList parseFormats (const juce::String& commaSeparated)
     for (const auto& item : juce::StringArray::fromTokens (commaSeparated, ",", ""))
     {
         const auto word = item.trim().toLowerCase();
-        const auto known = std::array { Format::lv2, Format::vst3, Format::au };
+        const auto known = std::array { Format::lv2, Format::vst3, Format::au, Format::apo };
         const auto found = std::find_if (known.begin(), known.end(), [&] (Format f) { return formatName (f) == word; });
 
         if (found == known.end())
-            return { {}, "unknown preset format '" + item.trim() + "' (lv2, vst3 or au)" };
+            return { {}, "unknown preset format '" + item.trim() + "' (lv2, vst3, au or apo)" };
 
         if (std::find (list.formats.begin(), list.formats.end(), *found) != list.formats.end())
             return { {}, "preset format '" + word + "' given twice" };
@@ -141,7 +148,7 @@ FormatList parseFormats (const juce::String& commaSeparated)
     }
 
     if (list.formats.empty())
-        list.error = "no preset format given (lv2, vst3 or au)";
+        list.error = "no preset format given (lv2, vst3, au or apo)";
 
     return list;
 }
@@ -159,6 +166,11 @@ juce::File defaultFolder (Format format)
             return home.getChildFile (".vst3/presets").getChildFile (company).getChildFile (product);
         case Format::au:
             return home.getChildFile ("Library/Audio/Presets").getChildFile (company).getChildFile (product);
+        case Format::apo:
+            return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                .getChildFile (company)
+                .getChildFile (product)
+                .getChildFile ("apo");
     }
 
     return {};
@@ -177,7 +189,7 @@ WriteResult writePresets (const juce::MemoryBlock& state, const juce::String& na
         return { problem, {} };
 
     if (formats.empty())
-        return { "no preset format given (lv2, vst3 or au)", {} };
+        return { "no preset format given (lv2, vst3, au or apo)", {} };
 
     if (const auto problem = PluginState::problemWith (state.getData(), state.getSize()); problem.isNotEmpty())
         return { "the settings to save " + problem, {} };
@@ -362,7 +374,7 @@ namespace
         }
 
         if (const auto problem = PluginState::problemWith (data.getData(), data.getSize()); problem.isNotEmpty())
-            return { {}, problem };
+            return ParametricFilters::looksLikeFilterText (data) ? Apo::read (data) : ReadResult { {}, problem };
 
         return { data, {} };
     }

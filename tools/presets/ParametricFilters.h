@@ -1,0 +1,66 @@
+#pragma once
+
+#include <BandDesign.h>
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** The Equalizer APO parametric filter text: "Preamp: -6.3 dB" and lines such as
+    "Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1.41", read into the sections they describe.
+
+    Every code read is an Audio EQ Cookbook second-order section with the given Q, which is what
+    Tarnova's band designs are (see ParametricFilters.cpp): PK and PEQ a peak, LSC and HSC the shelves,
+    LPQ and HPQ the passes, LP and HP the passes with Q 0.7071. "BW Oct B" is turned into a Q by the
+    cookbook's analogue relation Q = sqrt (2^B) / (2^B - 1). Keywords are read in any case.
+*/
+namespace ParametricFilters
+{
+/** One section as Tarnova designs it; a pass's gain is 0. */
+struct Section
+{
+    BandType type = BandType::Peak;
+    double frequency = 1000.0, q = 1.0, gainDb = 0.0;
+};
+
+struct Filter
+{
+    int line = 0; // in the file, from 1
+    bool on = true;
+    Section section;
+};
+
+struct FilterSet
+{
+    std::vector<Filter> filters; // in the file's order, OFF ones included
+    double preampDb = 0.0; // all Preamp: lines added up
+    int firstPerChannelLine = 0; // the first filter after a "Channel:" line that picks some channels only, or 0
+    juce::StringArray warnings; // what was read but not followed, a line each ("line 3: Include: is not followed; ...")
+    juce::StringArray comments; // the text after '#' of each comment line
+};
+
+struct ParseResult
+{
+    FilterSet set;
+    juce::String error; // "line 4: ...", one line; empty when the text was read
+
+    bool ok() const noexcept { return error.isEmpty(); }
+};
+
+/** Reads the text. A filter whose Fc is at or above half of sampleRate is refused, as are unknown
+    codes, lines that are not filter text, numbers that are missing, not finite or out of bounds
+    (Fc and Q above 0, gain within +-30 dB) and a text without filters. "Include:" is not followed,
+    "Device:" is ignored.
+*/
+ParseResult parse (const juce::String& text, double sampleRate = 48000.0);
+
+/** True for text that has a line starting with "Filter" or "Preamp:" (any case, after spaces). */
+bool looksLikeFilterText (const juce::MemoryBlock&);
+
+/** A number as short as it reads back exactly ("24000", "0.1"), for messages. */
+juce::String numberText (double);
+juce::String numberText (float);
+
+/** The Q of a bandwidth in octaves. */
+double qOfBandwidth (double octaves) noexcept;
+} // namespace ParametricFilters
