@@ -102,9 +102,13 @@ juce::MemoryBlock stateWith (const std::map<juce::String, float>& changes)
     return state;
 }
 
+// Made at once and named at random: ctest runs these tests side by side, in processes of their own.
 juce::File newFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarnova-apo", "");
+    const auto name = "tarnova-apo-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "");
+    folder.createDirectory();
+    return folder;
 }
 } // namespace
 

@@ -35,7 +35,9 @@ TEST (PresetWriter, AFailedRenameTakesBackEverythingThisRunPutInPlace)
     {
         SCOPED_TRACE (replacing ? "replacing earlier presets" : "new presets");
 
-        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarnova-presets", "");
+        const auto folder =
+            juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getNonexistentChildFile ("tarnova-presets-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), "");
         ASSERT_TRUE (folder.getChildFile ("Mine.lv2/Mine.ttl/in the way").create());
 
         if (replacing)

@@ -67,6 +67,13 @@ const Case cases[] {
     { "gain 3.3", { "--set", "gain1=3.3" }, 0, "" },
     { "gain -0.1", { "--set", "gain1=-0.1" }, 0, "" },
     { "gain too high", { "--set", "gain1=40" }, 0, "warning: gain1=40 is outside -24 to 24; clamped to 24", true },
+    // Filter text as settings: what rounding changed is a note, not a warning; a set the bands cannot
+    // play is refused with a pointer to the fit.
+    { "filter text",
+      { "--state", "filters.txt" },
+      0,
+      "note: filters.txt: rounding to the parameters' steps changes the response by at most" },
+    { "filter text beyond the bands", { "--state", "six.txt" }, 2, "tarnova-fit" },
     { "unknown program", { "--program", "Shiny" }, 2, "unknown program 'Shiny'" },
     { "unknown parameter", { "--set", "gain9=3" }, 2, "unknown parameter 'gain9'" },
 };
@@ -78,6 +85,14 @@ TEST_F (ToolFolderTest, SharedOptionsMeanTheSameInBothTools)
     file ("old.state").replaceWithText ("old");
     file ("old.png").replaceWithText ("old");
     file ("Old.vstpreset").replaceWithText ("old");
+    file ("filters.txt").replaceWithText ("Preamp: -3 dB\nFilter 1: ON PK Fc 1000 Hz Gain -3.04 dB Q 1.413\n");
+
+    juce::String sixPeaks;
+
+    for (int i = 1; i <= 6; ++i)
+        sixPeaks << "Filter " << i << ": ON PK Fc " << 100 * i << " Hz Gain 1 dB Q 1\n";
+
+    file ("six.txt").replaceWithText (sixPeaks);
 
     for (const auto& tool : tools)
     {

@@ -64,6 +64,11 @@ juce::StringArray loadState (TarnovaAudioProcessor& processor, const juce::File&
         return { read.error };
 
     processor.setStateInformation (read.state.getData(), (int) read.state.getSize());
+
+    // Filter text says what rounding it to the parameters' steps changed, and the preamp to set.
+    if (read.note.isNotEmpty())
+        return { "note: " + stateFile.getFileName() + ": " + read.note };
+
     return {};
 }
 

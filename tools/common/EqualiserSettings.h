@@ -4,7 +4,7 @@
 #include <Presets.h>
 
 /** Brings a processor to the settings the command line asks for, and reports on them. Every function
-    returns the problems it found, one line each; warnings start with "warning: ".
+    returns the problems it found, one line each; warnings start with "warning: ", notes "note: ".
 */
 namespace EqualiserSettings
 {

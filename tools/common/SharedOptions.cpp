@@ -138,7 +138,7 @@ OptionResult parseSharedOption (ArgumentList& list, SharedOptions& options)
         const auto text = list.value();
 
         if (! text.has_value())
-            return { true, "--preset-format needs a list such as lv2,vst3,au" };
+            return { true, "--preset-format needs a list such as lv2,vst3,au,apo" };
 
         auto formats = Presets::parseFormats (*text);
         options.presetFormats = std::move (formats.formats);
@@ -172,7 +172,7 @@ OptionResult parseSharedOption (ArgumentList& list, SharedOptions& options)
 juce::String checkSharedOptions (const SharedOptions& options)
 {
     if (options.savePreset && options.presetFormats.empty())
-        return "--save-preset needs --preset-format lv2,vst3,au (any of them)";
+        return "--save-preset needs --preset-format lv2,vst3,au,apo (any of them)";
 
     if (! options.savePreset && (! options.presetFormats.empty() || options.presetFolder.isNotEmpty()))
         return "--preset-format and --preset-dir go with --save-preset";
@@ -213,9 +213,10 @@ juce::String sharedOutputUsage()
 {
     return "  --save-state FILE       save the settings as the plug-in saves them (for --state)\n"
            "  --save-preset NAME      save the settings as a host preset named NAME (needs --preset-format)\n"
-           "  --preset-format LIST    preset formats, comma-separated: lv2, vst3, au\n"
+           "  --preset-format LIST    preset formats, comma-separated: lv2, vst3, au, apo (filter text)\n"
            "  --preset-dir DIR        write the presets into DIR instead of each host's folder:\n"
            "                          ~/.lv2/NAME.lv2, ~/.vst3/presets/Vornik/Tarnova/NAME.vstpreset,\n"
-           "                          ~/Library/Audio/Presets/Vornik/Tarnova/NAME.aupreset\n"
+           "                          ~/Library/Audio/Presets/Vornik/Tarnova/NAME.aupreset,\n"
+           "                          ~/.config/Vornik/Tarnova/apo/NAME.txt (on a Mac ~/Library/Vornik/...)\n"
            "  --force                 replace existing output files and presets (never an input)\n";
 }

@@ -13,7 +13,7 @@ void Reporter::report (const juce::String& problem)
 {
     // One line each, so that scripts can read a problem per line.
     std::cerr << prefix << problem.replaceCharacters ("\r\n", "  ").trimEnd() << std::endl;
-    anyError = anyError || ! problem.startsWith ("warning: ");
+    anyError = anyError || ! (problem.startsWith ("warning: ") || problem.startsWith ("note: "));
 }
 
 void Reporter::report (const juce::StringArray& problems)

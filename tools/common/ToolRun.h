@@ -12,20 +12,24 @@ enum ExitCode
     usageError = 2 // the command line or the settings asked for the impossible
 };
 
-/** Problems on standard error, one line each, as "tool: message" or "tool: warning: message". */
+/** Problems on standard error, one line each, as "tool: message", "tool: warning: message" or
+    "tool: note: message".
+*/
 class Reporter
 {
 public:
     explicit Reporter (const juce::String& toolName);
 
-    /** A line from the settings code: a warning when it starts with "warning: ", else an error. */
+    /** A line from the settings code: a warning or a note when it starts with "warning: " or "note: ",
+        else an error.
+    */
     void report (const juce::String& problem);
     void report (const juce::StringArray& problems);
 
     /** A command line the tool cannot follow; returns usageError for the tool to end with. */
     ExitCode usage (const juce::String& problem);
 
-    /** Whether anything other than a warning was reported. */
+    /** Whether anything other than a warning or a note was reported. */
     bool failed() const noexcept { return anyError; }
 
 private:
