@@ -18,6 +18,17 @@ function (tarnova_juce_fix_does_not_fit file fix)
                          "this JUCE.")
 endfunction()
 
+# Stops configuring unless the anchor stands in the text exactly once. (One anchor a call: a list
+# would split an anchor that holds a semicolon.)
+function (tarnova_juce_fix_expect_once text anchor fix)
+    string (FIND "${text}" "${anchor}" first)
+    string (FIND "${text}" "${anchor}" last REVERSE)
+
+    if (first EQUAL -1 OR NOT first EQUAL last)
+        tarnova_juce_fix_does_not_fit (juce_audio_plugin_client_VST3.cpp "${fix}")
+    endif()
+endfunction()
+
 # JUCE's VST3 wrapper copies every block into buffers sized for the maximum the host announced, so a
 # host that sends a longer block overruns the heap before the plug-in runs. The fixed copy hands such
 # a block to the plug-in in pieces of the announced size (juce-fixes/vst3-process-in-pieces.inc).
@@ -48,12 +59,7 @@ function (tarnova_fix_juce_vst3_wrapper)
     set (definition "    void processAudio (Vst::ProcessData& data)")
 
     foreach (anchor IN LISTS calls definition)
-        string (FIND "${wrapper}" "${anchor}" first)
-        string (FIND "${wrapper}" "${anchor}" last REVERSE)
-
-        if (first EQUAL -1 OR NOT first EQUAL last)
-            tarnova_juce_fix_does_not_fit (juce_audio_plugin_client_VST3.cpp "oversized host blocks")
-        endif()
+        tarnova_juce_fix_expect_once ("${wrapper}" "${anchor}" "oversized host blocks")
     endforeach()
 
     foreach (call IN LISTS calls)
@@ -70,12 +76,7 @@ function (tarnova_fix_juce_vst3_wrapper)
     set (restarter "    ComponentRestarter componentRestarter { *this };\n")
 
     foreach (anchor IN ITEMS "${setComponentState}" "${immediateRestart}" "${restarter}")
-        string (FIND "${wrapper}" "${anchor}" first)
-        string (FIND "${wrapper}" "${anchor}" last REVERSE)
-
-        if (first EQUAL -1 OR NOT first EQUAL last)
-            tarnova_juce_fix_does_not_fit (juce_audio_plugin_client_VST3.cpp "restarts from setComponentState")
-        endif()
+        tarnova_juce_fix_expect_once ("${wrapper}" "${anchor}" "restarts from setComponentState")
     endforeach()
 
     # The restart must be setComponentState's own: nothing between them may end a member function.
