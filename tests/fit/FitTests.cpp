@@ -228,7 +228,9 @@ TEST (SpectrumMatch, RecoversTheEqualiserBetweenTwoRecordings)
     writeAudio (folder.getChildFile ("reference.wav"), reference, 24);
     writeAudio (folder.getChildFile ("source.wav"), source, 24);
     writeAudio (folder.getChildFile ("short.wav"), TestSignals::noise (2, 40000), 24);
-    writeAudio (folder.getChildFile ("silent.wav"), juce::AudioBuffer<float> (2, 96000), 24);
+    juce::AudioBuffer<float> silence (2, 96000);
+    silence.clear(); // a new buffer's samples are whatever the memory held
+    writeAudio (folder.getChildFile ("silent.wav"), silence, 24);
     folder.getChildFile ("text.wav").replaceWithText ("not audio");
 
     const auto outcome = SpectrumMatch::match (folder.getChildFile ("reference.wav"), folder.getChildFile ("source.wav"), {});
