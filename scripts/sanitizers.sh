@@ -48,7 +48,7 @@ say "built in $((SECONDS - start)) s"
 start=$SECONDS
 # The standalone window and JACK tests and the package test need the whole Release build.
 (cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -LE "jack|package" -E "standalone-window")
-say "unit, host, tool and corpus tests under ASan + UBSan in $((SECONDS - start)) s""
+say "unit, host, tool and corpus tests under ASan + UBSan in $((SECONDS - start)) s"
 
 for target in State Process Presets Curve; do
     corpus="$(echo "$target" | tr '[:upper:]' '[:lower:]')"
