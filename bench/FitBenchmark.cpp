@@ -31,7 +31,10 @@ float logUniform (juce::Random& random, float low, float high)
     return low * std::pow (high / low, random.nextFloat());
 }
 
-// Random valid settings on the parameters' steps, every band on.
+// The fit's default limits: what it may reach.
+const EqualiserFit::Options limits;
+
+// Random valid settings on the parameters' steps, every band on, gains within the limits.
 Settings randomSettings (juce::Random& random)
 {
     Settings settings;
@@ -39,27 +42,53 @@ Settings randomSettings (juce::Random& random)
     for (int band = 0; band < Parameters::numBands; ++band)
     {
         const auto range = Parameters::frequencyRange (band);
-        settings[(size_t) band] = {
-            EqualiserFit::allBandTypes[(size_t) random.nextInt ((int) EqualiserFit::numBandTypes)],
-            logUniform (random, range.start, range.end), logUniform (random, Parameters::qRange().start, Parameters::qRange().end),
-            Parameters::gainRange().start + random.nextFloat() * (Parameters::gainRange().end - Parameters::gainRange().start), true
-        };
+        settings[(size_t) band] = { EqualiserFit::allBandTypes[(size_t) random.nextInt ((int) EqualiserFit::numBandTypes)],
+                                    logUniform (random, range.start, range.end),
+                                    logUniform (random, Parameters::qRange().start, Parameters::qRange().end),
+                                    (float) (limits.maxGainDb * (2.0 * random.nextDouble() - 1.0)), true };
     }
 
     return EqualiserFit::roundToSteps (settings);
 }
 
-EqualiserFit::Target responseOf (const Settings& settings)
+// The response of the settings with its mean taken out, and the fader level that restores it.
+std::pair<EqualiserFit::Target, double> responseOf (const Settings& settings)
 {
     const EqualiserFit::Target flat { { 20.0, 20000.0 }, { 0.0, 0.0 } };
-    const auto reached = EqualiserFit::evaluate (settings, flat, {});
+    EqualiserFit::Options anyLevel;
+    anyLevel.lowestLevelDb = -std::numeric_limits<double>::infinity();
+    anyLevel.highestLevelDb = std::numeric_limits<double>::infinity();
+    const auto reached = EqualiserFit::evaluate (settings, flat, anyLevel);
     EqualiserFit::Target target { reached.gridFrequencies, {} };
 
     for (size_t i = 0; i < reached.fittedDb.size(); ++i)
         target.levelsDb.push_back (reached.fittedDb[i] - reached.levelDb);
 
-    return target;
+    return { target, reached.levelDb };
 }
+
+// The largest band gain either way, the fader levels and the largest opposition of the fits seen.
+struct Extremes
+{
+    double gain = 0.0, lowestLevel = 0.0, highestLevel = 0.0, opposition = 0.0;
+
+    void add (const EqualiserFit::Result& result)
+    {
+        for (const auto& band : result.settings)
+            if (band.enabled && usesGain (band.type))
+                gain = std::max (gain, (double) std::abs (band.gainDb));
+
+        lowestLevel = std::min (lowestLevel, result.levelDb);
+        highestLevel = std::max (highestLevel, result.levelDb);
+        opposition = std::max (opposition, EqualiserFit::largestOpposition (result.settings));
+    }
+
+    void print() const
+    {
+        std::cout << "  largest band gain " << gain << " dB, fader level " << lowestLevel << " to " << highestLevel
+                  << " dB, largest opposition of two bands " << opposition << " dB\n";
+    }
+};
 
 // 8 to 12 bells and shelves of 2 to 8 dB either way, anywhere: more than five bands can follow.
 EqualiserFit::Target unreachableTarget (juce::Random& random)
@@ -95,19 +124,24 @@ void recovery (int count)
 {
     juce::Random random (2026);
     std::vector<double> errors, times, cpuTimes;
+    Extremes extremes;
 
     for (int i = 0; i < count; ++i)
     {
         // The machine may be shared: processor time shows the cost apart from waiting for a core.
         const auto cpuStart = std::clock();
-        const auto truth = randomSettings (random);
-        const auto target = responseOf (truth);
+        // Reachable: the fader level the truth needs lies within the limits.
+        auto [target, level] = responseOf (randomSettings (random));
+
+        while (! juce::exactlyEqual (limits.levelWithinLimits (level), level))
+            std::tie (target, level) = responseOf (randomSettings (random));
 
         const auto start = std::chrono::steady_clock::now();
         const auto result = EqualiserFit::fit (target, {});
         times.push_back (seconds (start));
         cpuTimes.push_back ((double) (std::clock() - cpuStart) / CLOCKS_PER_SEC);
         errors.push_back (result.rmsErrorDb);
+        extremes.add (result);
     }
 
     std::cout << "recovery, " << count << " random reachable targets: RMS error median " << quantile (errors, 0.5)
@@ -115,6 +149,7 @@ void recovery (int count)
               << "  time per fit: median " << quantile (times, 0.5) << " s, 95th percentile " << quantile (times, 0.95) << " s, slowest "
               << quantile (times, 1.0) << " s\n"
               << "  processor time per fit: median " << quantile (cpuTimes, 0.5) << " s, slowest " << quantile (cpuTimes, 1.0) << " s\n";
+    extremes.print();
 }
 
 // A start of given types: each band in the middle of its range (geometrically), Q 0.71, and the
@@ -185,6 +220,7 @@ void againstLongSearch (int count, int randomStarts)
     juce::Random random (11);
     std::vector<double> ratios, fitTimes, searchTimes;
     auto within = 0;
+    Extremes extremes;
 
     for (int i = 0; i < count; ++i)
     {
@@ -192,6 +228,7 @@ void againstLongSearch (int count, int randomStarts)
         auto start = std::chrono::steady_clock::now();
         const auto fitted = EqualiserFit::fit (target, {});
         fitTimes.push_back (seconds (start));
+        extremes.add (fitted);
 
         start = std::chrono::steady_clock::now();
         const auto searched = exhaustiveSearch (target, randomStarts);
@@ -206,8 +243,9 @@ void againstLongSearch (int count, int randomStarts)
     std::cout << "unreachable targets (" << count << ", 8 to 12 bells and shelves): fit / best of the long search (all 3125 type "
               << "combinations and " << randomStarts << " random starts), median " << quantile (ratios, 0.5) << ", worst "
               << quantile (ratios, 1.0) << "; within 5 %: " << within << " of " << count << "\n"
-              << "  fit " << quantile (fitTimes, 0.5) << " s median; long search " << quantile (searchTimes, 0.5)
-              << " s median per target\n";
+              << "  fit " << quantile (fitTimes, 0.5) << " s median, slowest " << quantile (fitTimes, 1.0) << " s; long search "
+              << quantile (searchTimes, 0.5) << " s median per target\n";
+    extremes.print();
 }
 
 void matchSpeed()

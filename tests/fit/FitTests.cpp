@@ -79,6 +79,73 @@ TEST (EqualiserFit, KnownSettingsAreRecoveredTheSameOnEveryRun)
     }
 }
 
+TEST (EqualiserFit, BandGainsAndTheFaderStayWithinTheLimits)
+{
+    // Targets that ask for more than a user would dial in: broad boosts far beyond 12 dB, and a
+    // curve whose level no fader reaches.
+    const auto broadLift = targetOf ({ { { lowShelf, 150, 0.7f, 24.0f, true },
+                                         { peak, 1000, 0.3f, 24.0f, true },
+                                         { highShelf, 6000, 0.7f, 24.0f, true },
+                                         { peak, 3000, 4.0f, -24.0f, true },
+                                         { peak, 8000, 1.0f, 0.0f, false } } });
+    const auto shaped = targetOf ({ { { lowShelf, 100, 0.7f, 6.0f, true },
+                                      { peak, 900, 2.0f, -5.0f, true },
+                                      { peak, 2000, 1.0f, 0.0f, false },
+                                      { peak, 4000, 1.0f, 0.0f, false },
+                                      { highShelf, 9000, 0.7f, -4.0f, true } } });
+    const auto shifted = [&shaped] (double offsetDb)
+    {
+        auto target = shaped;
+
+        for (auto& level : target.levelsDb)
+            level += offsetDb;
+
+        return target;
+    };
+
+    EqualiserFit::Options narrow;
+    narrow.maxGainDb = 4.0;
+    narrow.lowestLevelDb = -2.0;
+    narrow.highestLevelDb = 3.0;
+
+    const struct
+    {
+        const char* name;
+        EqualiserFit::Target target;
+        EqualiserFit::Options options;
+        double expectedLevel; // NaN: anywhere within the limits
+    } cases[] {
+        { "broad lift", broadLift, {}, std::numeric_limits<double>::quiet_NaN() },
+        { "80 dB above", shifted (80.0), {}, 6.0 },
+        { "40 dB below", shifted (-40.0), {}, std::numeric_limits<double>::quiet_NaN() },
+        { "broad lift, narrow limits", broadLift, narrow, std::numeric_limits<double>::quiet_NaN() },
+        { "30 dB above, narrow limits", shifted (30.0), narrow, 3.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = EqualiserFit::fit (c.target, c.options);
+
+        for (const auto& band : result.settings)
+        {
+            EXPECT_TRUE (! band.enabled || std::abs (band.gainDb) <= c.options.maxGainDb) << c.name << ": " << band.gainDb << " dB";
+        }
+
+        EXPECT_GE (result.levelDb, c.options.lowestLevelDb) << c.name;
+        EXPECT_LE (result.levelDb, c.options.highestLevelDb) << c.name;
+
+        if (! std::isnan (c.expectedLevel))
+        {
+            EXPECT_EQ (result.levelDb, c.expectedLevel) << c.name << ": held at the limit";
+        }
+
+        // The error reported is that of the level the fader is set to.
+        const auto again = EqualiserFit::evaluate (result.settings, c.target, c.options);
+        EXPECT_EQ (again.levelDb, result.levelDb) << c.name;
+        EXPECT_EQ (again.rmsErrorDb, result.rmsErrorDb) << c.name;
+    }
+}
+
 TEST (EqualiserFit, OptionsBindTheFit)
 {
     // A deep notch and a broad 10 dB hump: more than the limits allow.

@@ -85,11 +85,12 @@ Result evaluate (const Settings& settings, const Target& target, const Options& 
         result.targetDb.push_back (levelAt (target, frequency));
 
     const auto n = (double) response.size();
-    auto level = 0.0;
+    std::vector<double> difference (response.size());
 
     for (size_t i = 0; i < response.size(); ++i)
-        level += (result.targetDb[i] - response[i]) / n;
+        difference[i] = result.targetDb[i] - response[i];
 
+    const auto level = difference.empty() ? 0.0 : levelOf (difference, options);
     result.levelDb = level;
     result.maxErrorFrequency = result.gridFrequencies.empty() ? 0.0 : result.gridFrequencies.front();
     auto sum = 0.0;

@@ -52,6 +52,10 @@ struct Options
     double fromHz = 20.0, toHz = 20000.0;
     /** Upper limit on every band's gain and on the fitted curve, in dB; none when not finite. */
     double maxBoostDb = std::numeric_limits<double>::infinity();
+    /** No fitted band's gain beyond this either way, in dB: what a user would dial in. */
+    double maxGainDb = 12.0;
+    /** The range of the level the fit may ask of the track's fader, in dB: most faders stop at +6. */
+    double lowestLevelDb = -12.0, highestLevelDb = 6.0;
     /** The band types the fit may choose, in BandType order. */
     std::array<bool, numBandTypes> allowedTypes { true, true, true, true, true };
     std::array<BandRole, Parameters::numBands> roles { BandRole::fit, BandRole::fit, BandRole::fit, BandRole::fit, BandRole::fit };
@@ -61,12 +65,16 @@ struct Options
     int pointsPerOctave = 24;
 
     bool allows (BandType type) const { return allowedTypes[(size_t) type]; }
+
+    /** The fader level nearest to the best one that the limits allow. */
+    double levelWithinLimits (double bestLevelDb) const { return juce::jlimit (lowestLevelDb, highestLevelDb, bestLevelDb); }
 };
 
 struct Result
 {
     Settings settings {};
-    /** Add this to the equaliser's response to follow the target: the track's fader. */
+    /** Add this to the equaliser's response to follow the target: the track's fader, within the
+        options' limits. */
     double levelDb = 0.0;
     double rmsErrorDb = 0.0, maxErrorDb = 0.0, maxErrorFrequency = 0.0;
     /** The grid the error is measured on, the target there and the fitted curve (level included). */
@@ -90,6 +98,16 @@ Result refineFrom (const Settings& start, const Target&, const Options&);
 
 /** The error of given settings against the target, with the best level; no fitting. */
 Result evaluate (const Settings&, const Target&, const Options&);
+
+/** How much two bands work against each other, in dB: peaks of opposite gains, or shelves whose
+    steps go opposite ways (a low shelf's boost is a high shelf's cut plus a level), near one
+    frequency. The geometric mean of their gains, less the further apart they are: at half an octave
+    apart about 0.6 of it. 0 for bands that do not oppose.
+*/
+double opposition (const Band&, const Band&);
+
+/** The largest opposition of any two bands that are switched on. */
+double largestOpposition (const Settings&);
 
 /** Settings within the parameters' ranges and on their steps. */
 Settings roundToSteps (const Settings&);

@@ -36,6 +36,11 @@ constexpr double addedBandGain = 1.0e-6, exchangeGain = 1.0e-9, exchangeRoundGai
 // starts with steps of this size on the 0..1 scales.
 constexpr double stepTolerance = 1.0e-9, relativeCostTolerance = 1.0e-14, initialStep = 0.05;
 
+// What bands working against each other add to the cost, per dB² of opposition: two 12 dB bands at
+// one frequency cost 0.0007 dB², as much as 0.027 dB of RMS error on a target met exactly, and less
+// where the error is larger. So of settings a few hundredths of a dB apart the plainer one wins.
+constexpr double oppositionWeight = 5.0e-6;
+
 // The gradient's forward-difference step: small against the 0..1 scales, large against the rounding
 // of the float values.
 constexpr double gradientStep = 1.0e-5;

@@ -26,18 +26,26 @@ juce::String fitUsageText()
                          "  --from HZ, --to HZ      frequency range of the fit (default 20 to 20000)\n"
                          "  --rate HZ               sample rate the bands are designed for (default 48000)\n"
                          "  --max-boost DB          no band and no point of the fitted curve above this (e.g. 6)\n"
-                         "  --types LIST            band types the fit may use, comma-separated: high-pass, low-shelf, peak,\n"
-                         "                          high-shelf, low-pass (or hp, ls, pk, hs, lp; 'shelves' for both)\n"
-                         "  --bands LIST            bands the fit may use, e.g. 2-4 or 1,3 (default: all not kept)\n"
-                         "  --keep LIST             bands that stay as --state/--program/--set leave them\n"
-                         "                          (bands in neither list are switched off)\n"
-                         "  --state FILE            start from a state saved by the plug-in (for --keep)\n"
-                         "  --program NAME|INDEX    start from a factory program (for --keep)\n"
-                         "  --set ID=VALUE          set a parameter before fitting (repeatable; for --keep)\n"
-                         "\n"
-                         "Results:\n"
-                         "  --plot FILE.png         draw the target, the fit and their difference on the display's grid\n"
-                         "  --plot-size WxH         size of the plot (default 960x280)\n")
+                         "  --max-gain DB           no fitted band's gain beyond this either way (default "
+                         + juce::String (EqualiserFit::Options().maxGainDb)
+                         + ")\n"
+                           "  --min-level DB, --max-level DB  the range of the level the fit may ask of the track's fader\n"
+                           "                          (default "
+                         + juce::String (EqualiserFit::Options().lowestLevelDb) + " to +"
+                         + juce::String (EqualiserFit::Options().highestLevelDb)
+                         + ")\n"
+                           "  --types LIST            band types the fit may use, comma-separated: high-pass, low-shelf, peak,\n"
+                           "                          high-shelf, low-pass (or hp, ls, pk, hs, lp; 'shelves' for both)\n"
+                           "  --bands LIST            bands the fit may use, e.g. 2-4 or 1,3 (default: all not kept)\n"
+                           "  --keep LIST             bands that stay as --state/--program/--set leave them\n"
+                           "                          (bands in neither list are switched off)\n"
+                           "  --state FILE            start from a state saved by the plug-in (for --keep)\n"
+                           "  --program NAME|INDEX    start from a factory program (for --keep)\n"
+                           "  --set ID=VALUE          set a parameter before fitting (repeatable; for --keep)\n"
+                           "\n"
+                           "Results:\n"
+                           "  --plot FILE.png         draw the target, the fit and their difference on the display's grid\n"
+                           "  --plot-size WxH         size of the plot (default 960x280)\n")
            + sharedOutputUsage()
            + "  -h, --help              this text\n"
              "\n"
@@ -125,6 +133,9 @@ std::optional<std::array<bool, Parameters::numBands>> parseBands (const juce::St
 
     return bands;
 }
+// Far beyond any fader, so that only a typing slip is refused.
+constexpr auto maxFaderLevelDb = 60.0;
+
 using BandChoice = std::optional<std::array<bool, Parameters::numBands>>;
 
 OptionResult parseFitOption (ArgumentList& list, FitCommand& command, BandChoice& fitBands, BandChoice& keptBands)
@@ -191,6 +202,24 @@ OptionResult parseFitOption (ArgumentList& list, FitCommand& command, BandChoice
 
         command.fit.maxBoostDb = *boost;
     }
+    else if (argument == "--max-gain")
+    {
+        const auto gain = parsePositiveNumber (text());
+
+        if (! gain.has_value() || *gain > Parameters::gainRange().end)
+            return { true, "--max-gain needs a level in dB above 0, up to 24" };
+
+        command.fit.maxGainDb = *gain;
+    }
+    else if (argument == "--min-level" || argument == "--max-level")
+    {
+        const auto level = Parameters::parseNumber (text());
+
+        if (! level.has_value() || std::abs (*level) > maxFaderLevelDb)
+            return { true, argument + " needs a level in dB from -60 to +60" };
+
+        (argument == "--min-level" ? command.fit.lowestLevelDb : command.fit.highestLevelDb) = *level;
+    }
     else if (argument == "--types")
     {
         const auto types = parseTypes (text());
@@ -249,6 +278,9 @@ juce::String parseFitCommandLine (const juce::StringArray& arguments, FitCommand
 
     if (! (command.fit.fromHz < command.fit.toHz))
         return "--from must be below --to";
+
+    if (command.fit.lowestLevelDb > command.fit.highestLevelDb)
+        return "--min-level must not be above --max-level";
 
     if (keptBands.has_value() && fitBands.has_value())
         for (int band = 0; band < Parameters::numBands; ++band)

@@ -20,20 +20,50 @@ namespace
         multiplyBandPowers (section, terms, powers);
     }
 
-    // Mean square of the difference once the best constant level is taken out.
-    double meanSquareAboutMean (const std::vector<double>& difference)
+    // Mean square of the difference once the level is taken out: the best constant, or the nearest
+    // the fader's limits allow.
+    double meanSquareAboutLevel (const std::vector<double>& difference, const Options& options)
     {
-        const auto n = (double) difference.size();
-        const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / n;
+        const auto level = levelOf (difference, options);
         auto sum = 0.0;
 
         for (const auto d : difference)
-            sum += (d - mean) * (d - mean);
+            sum += (d - level) * (d - level);
 
-        return sum / n;
+        return sum / (double) difference.size();
     }
 
 } // namespace
+
+double opposition (const Band& a, const Band& b)
+{
+    const auto isShelf = [] (BandType type) { return type == BandType::LowShelf || type == BandType::HighShelf; };
+
+    if (! (a.enabled && b.enabled && usesGain (a.type) && usesGain (b.type)) || isShelf (a.type) != isShelf (b.type))
+        return 0.0;
+
+    // A shelf's step as the frequency rises.
+    const auto step = [] (const Band& band) { return band.type == BandType::LowShelf ? -band.gainDb : band.gainDb; };
+    const auto product = -(double) step (a) * (double) step (b);
+
+    if (product <= 0.0)
+        return 0.0;
+
+    constexpr auto widthOctaves = 0.5;
+    const auto octavesApart = std::log2 ((double) a.frequency / (double) b.frequency) / widthOctaves;
+    return std::sqrt (product) * std::exp (-0.5 * octavesApart * octavesApart);
+}
+
+double largestOpposition (const Settings& settings)
+{
+    auto largest = 0.0;
+
+    for (size_t i = 0; i < settings.size(); ++i)
+        for (size_t j = i + 1; j < settings.size(); ++j)
+            largest = std::max (largest, opposition (settings[i], settings[j]));
+
+    return largest;
+}
 
 std::vector<FrequencyTerms> termsFor (const std::vector<double>& frequencies, double sampleRate)
 {
@@ -72,7 +102,18 @@ void addLevels (const Band& band, const std::vector<FrequencyTerms>& terms, doub
 
 double highestGain (const Options& options)
 {
-    return std::min ((double) Parameters::gainRange().end, options.maxBoostDb);
+    return std::min ({ (double) Parameters::gainRange().end, options.maxBoostDb, options.maxGainDb });
+}
+
+double lowestGain (const Options& options)
+{
+    return std::max ((double) Parameters::gainRange().start, -options.maxGainDb);
+}
+
+double levelOf (const std::vector<double>& difference, const Options& options)
+{
+    const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / (double) difference.size();
+    return options.levelWithinLimits (mean);
 }
 
 std::vector<int> bandsWithRole (const Options& options, BandRole role)
@@ -146,7 +187,7 @@ double Problem::cost (const Settings& settings, const std::vector<int>& movingBa
     for (size_t i = 0; i < grid.size(); ++i)
         difference[i] -= moving[i];
 
-    return meanSquareAboutMean (difference) + boostPenalty (settings, movingBands);
+    return meanSquareAboutLevel (difference, options) + boostPenalty (settings, movingBands) + oppositionPenalty (settings);
 }
 
 double Problem::costAndGradient (const Settings& settings, const std::vector<int>& movingBands, const std::vector<double>& values,
@@ -155,7 +196,9 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
     jassert (precise);
     const auto value = cost (settings, movingBands);
     const auto n = (double) grid.size();
-    const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / n;
+    // Whether the level is the mean or held at a limit, the cost's change is this sum alone: about
+    // the mean the level's own change adds nothing, and at a limit the level does not change.
+    const auto level = levelOf (difference, options);
     constexpr auto decibelsPerRelativeChange = 10.0 / std::numbers::ln10;
     // The band's powers where it is are kept as reciprocals: a relative change is then a product.
     const auto invert = [] (std::vector<double>& bandPowers)
@@ -205,7 +248,7 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
             auto sum = 0.0;
 
             for (size_t i = 0; i < grid.size(); ++i)
-                sum += (difference[i] - mean) * (moved[i] * here[i] - 1.0);
+                sum += (difference[i] - level) * (moved[i] * here[i] - 1.0);
 
             auto derivative = -2.0 * decibelsPerRelativeChange * sum / n;
 
@@ -221,6 +264,12 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
 
                 derivative += 2.0 * boostWeight * decibelsPerRelativeChange * penaltySum / (double) limitLevels.size();
             }
+
+            // Only the band's own pairs change.
+            for (const auto& other : settings)
+                if (&other != &current)
+                    derivative += Budget::oppositionWeight
+                                  * (juce::square (opposition (changed, other)) - juce::square (opposition (current, other)));
 
             gradient[k] = derivative / (to - values[k]);
         }
@@ -240,6 +289,17 @@ std::vector<int> Problem::allBands()
     std::vector<int> bands (Parameters::numBands);
     std::iota (bands.begin(), bands.end(), 0);
     return bands;
+}
+
+double Problem::oppositionPenalty (const Settings& settings)
+{
+    auto sum = 0.0;
+
+    for (size_t i = 0; i < settings.size(); ++i)
+        for (size_t j = i + 1; j < settings.size(); ++j)
+            sum += juce::square (opposition (settings[i], settings[j]));
+
+    return Budget::oppositionWeight * sum;
 }
 
 double Problem::boostPenalty (const Settings& settings, const std::vector<int>& movingBands)

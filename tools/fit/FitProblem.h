@@ -45,8 +45,14 @@ std::vector<double> logGrid (double from, double to, int pointsPerOctave);
 /** Adds a band's levels in dB, from the sections the equaliser plays. */
 void addLevels (const Band&, const std::vector<FrequencyTerms>&, double sampleRate, std::vector<double>& levels);
 
-/** The highest gain a band may have: the parameter's, or the boost limit when lower. */
+/** The highest gain a fitted band may have: the parameter's, or the gain or boost limit when lower. */
 double highestGain (const Options&);
+
+/** The lowest gain a fitted band may have: the parameter's, or the gain limit when higher. */
+double lowestGain (const Options&);
+
+/** The fader level for a difference between target and response: its mean, within the limits. */
+double levelOf (const std::vector<double>& difference, const Options&);
 
 /** The bands the options give a role. */
 std::vector<int> bandsWithRole (const Options&, BandRole);
@@ -92,6 +98,10 @@ private:
     static constexpr auto boostWeight = 1000.0;
 
     double boostPenalty (const Settings&, const std::vector<int>& movingBands);
+
+    /** Bands working against each other (see opposition), so that of near-equal fits the plainer
+        one wins. Over every pair switched on: kept bands stay, so their pairs only add a constant. */
+    static double oppositionPenalty (const Settings&);
 
     /** Adds the levels of some bands: those played, or the precise ones, whose product of powers
         needs only one logarithm per point.

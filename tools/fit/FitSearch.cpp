@@ -77,6 +77,14 @@ namespace
         return guesses;
     }
 
+    /** A start's gain for what a band should add: moderate, so that the start stays where a band
+        helps, and within the limits.
+    */
+    double startingGain (const Options& options, double wantedDb)
+    {
+        return juce::jlimit (std::max (-12.0, lowestGain (options)), std::min (12.0, highestGain (options)), wantedDb);
+    }
+
     /** A band for one slot, with the cost of all bands once it is in place. */
     struct Candidate
     {
@@ -121,7 +129,9 @@ namespace
                     b.enabled = true;
                     b.frequency = scales.frequencyAt (guess.u);
                     b.q = 0.707f;
-                    b.gainDb = usesGain (type) ? (float) juce::jlimit (-24.0, highestGain (problem.options), guess.gain) : 0.0f;
+                    b.gainDb = usesGain (type)
+                                   ? (float) juce::jlimit (lowestGain (problem.options), highestGain (problem.options), guess.gain)
+                                   : 0.0f;
 
                     const auto cost = refine (problem, trial, { band }, Budget::singleBandEvaluations);
 
@@ -219,7 +229,7 @@ namespace
         } };
         static constexpr std::array<float, 5> frequencies { 60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f };
 
-        const auto mean = std::accumulate (problem.targetDb.begin(), problem.targetDb.end(), 0.0) / (double) problem.targetDb.size();
+        const auto level = levelOf (problem.targetDb, problem.options);
         Settings best = initial;
         bestCost = std::numeric_limits<double>::max();
 
@@ -233,8 +243,7 @@ namespace
                 const auto type = types[(size_t) band];
                 usable = usable && problem.options.allows (type);
                 const auto frequency = Parameters::frequencyRange (band).snapToLegalValue (frequencies[(size_t) band]);
-                const auto gain = juce::jlimit (-12.0, std::min (12.0, highestGain (problem.options)),
-                                                levelAt ({ problem.grid, problem.targetDb }, frequency) - mean);
+                const auto gain = startingGain (problem.options, levelAt ({ problem.grid, problem.targetDb }, frequency) - level);
                 settings[(size_t) band] = { type, frequency, type == pk ? 1.0f : 0.71f, usesGain (type) ? (float) gain : 0.0f, true };
             }
 
@@ -320,12 +329,12 @@ namespace
         {
             const Problem screen (target, options);
             const Target onGrid { screen.grid, screen.targetDb };
-            const auto mean = std::accumulate (screen.targetDb.begin(), screen.targetDb.end(), 0.0) / (double) screen.targetDb.size();
+            const auto level = levelOf (screen.targetDb, options);
 
             for (const auto band : freeBands)
             {
                 const auto frequency = Scales (band).frequencyAt (0.5);
-                const auto gain = juce::jlimit (-12.0, std::min (12.0, highestGain (options)), levelAt (onGrid, frequency) - mean);
+                const auto gain = startingGain (options, levelAt (onGrid, frequency) - level);
                 middles[(size_t) band] = { frequency, (float) gain };
             }
         }

@@ -13,7 +13,7 @@ namespace
     Settings polishSteps (Problem& problem, Settings settings, const std::vector<int>& freeBands)
     {
         auto current = problem.totalCost (settings);
-        const auto topGain = (float) highestGain (problem.options);
+        const auto topGain = (float) highestGain (problem.options), bottomGain = (float) lowestGain (problem.options);
         const auto bands = enabledOf (settings, freeBands);
 
         for (int pass = 0; pass < Budget::settlingPasses; ++pass)
@@ -44,7 +44,7 @@ namespace
                                 b.q = scales.q.snapToLegalValue (original.q + (float) dq * scales.q.interval);
                                 b.gainDb = scales.gain.snapToLegalValue (original.gainDb + (float) dg * scales.gain.interval);
 
-                                if (b.gainDb > topGain && dg > 0)
+                                if ((b.gainDb > topGain && dg > 0) || (b.gainDb < bottomGain && dg < 0))
                                     continue;
 
                                 const auto cost = problem.cost (trial, { band });
@@ -97,10 +97,22 @@ namespace
 Settings settle (Problem& problem, const Settings& settings, const std::vector<int>& freeBands)
 {
     auto rounded = roundToSteps (settings);
+    const auto gainStep = Parameters::gainRange().interval;
 
     for (const auto band : freeBands)
+    {
+        auto& gain = rounded[(size_t) band].gainDb;
+
         if (! usesGain (rounded[(size_t) band].type))
-            rounded[(size_t) band].gainDb = 0.0f;
+            gain = 0.0f;
+
+        // A limit between two steps: the step inside it.
+        while (gain > highestGain (problem.options) && gain - gainStep >= Parameters::gainRange().start)
+            gain = Parameters::gainRange().snapToLegalValue (gain - gainStep);
+
+        while (gain < lowestGain (problem.options) && gain + gainStep <= Parameters::gainRange().end)
+            gain = Parameters::gainRange().snapToLegalValue (gain + gainStep);
+    }
 
     return dropUselessBands (problem, polishSteps (problem, rounded, freeBands), freeBands);
 }

@@ -24,9 +24,10 @@ double refine (Problem& problem, Settings& settings, const std::vector<int>& ban
 
         if (usesGain (b.type))
         {
+            const auto bottom = scales.uOfGain ((float) lowestGain (problem.options));
             const auto top = scales.uOfGain ((float) highestGain (problem.options));
-            x.push_back (std::min (scales.uOfGain (b.gainDb), top));
-            lower.push_back (0.0);
+            x.push_back (scales.uOfGain (b.gainDb));
+            lower.push_back (bottom);
             upper.push_back (top);
         }
     }

@@ -90,7 +90,7 @@ juce::String formatNumber (double value, int decimals)
     return decimals == 0 ? juce::String (juce::roundToInt (value)) : juce::String (value, decimals);
 }
 
-juce::String table (const EqualiserFit::Result& result)
+juce::String table (const EqualiserFit::Result& result, const EqualiserFit::Options& options)
 {
     const auto types = Parameters::typeChoices();
     juce::String text ("band  type        frequency       Q     gain  switch\n");
@@ -103,7 +103,10 @@ juce::String table (const EqualiserFit::Result& result)
              << (formatNumber (b.gainDb, 1) + " dB").paddedLeft (' ', 9) << (b.enabled ? "  on" : "  off") << "\n";
     }
 
-    text << "\nlevel  " << formatNumber (result.levelDb, 1) << " dB (set the track's fader to this)\n"
+    const auto limit = juce::exactlyEqual (result.levelDb, options.highestLevelDb)  ? ", held at --max-level"
+                       : juce::exactlyEqual (result.levelDb, options.lowestLevelDb) ? ", held at --min-level"
+                                                                                    : "";
+    text << "\nlevel  " << formatNumber (result.levelDb, 1) << " dB (set the track's fader to this" << limit << ")\n"
          << "error  " << formatNumber (result.rmsErrorDb, 2) << " dB RMS, largest " << formatNumber (result.maxErrorDb, 2) << " dB at "
          << formatNumber (result.maxErrorFrequency, 0) << " Hz\n";
     return text;
@@ -159,7 +162,7 @@ ExitCode run (const juce::StringArray& arguments, Reporter& reporter)
     ProcessorSettings::apply (processor, fitted.settings);
     const auto result = EqualiserFit::evaluate (ProcessorSettings::read (processor), target, command.fit);
 
-    std::cout << table (result);
+    std::cout << table (result, command.fit);
 
     const auto written = SettingsFiles::writeOutputs (
         processor, command.shared, [&] { return drawPlot (command, processor, result); }, true, reporter);
