@@ -3,6 +3,7 @@
 
 #include <EqualiserFit.h>
 #include <SpectrumMatch.h>
+#include <fit/UnreachableTargets.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -26,11 +27,6 @@ double quantile (std::vector<double> values, double q)
     return values[(size_t) std::min ((double) values.size() - 1, std::floor (q * (double) values.size()))];
 }
 
-float logUniform (juce::Random& random, float low, float high)
-{
-    return low * std::pow (high / low, random.nextFloat());
-}
-
 // The fit's default limits: what it may reach.
 const EqualiserFit::Options limits;
 
@@ -43,8 +39,8 @@ Settings randomSettings (juce::Random& random)
     {
         const auto range = Parameters::frequencyRange (band);
         settings[(size_t) band] = { EqualiserFit::allBandTypes[(size_t) random.nextInt ((int) EqualiserFit::numBandTypes)],
-                                    logUniform (random, range.start, range.end),
-                                    logUniform (random, Parameters::qRange().start, Parameters::qRange().end),
+                                    UnreachableTargets::logUniform (random, range.start, range.end),
+                                    UnreachableTargets::logUniform (random, Parameters::qRange().start, Parameters::qRange().end),
                                     (float) (limits.maxGainDb * (2.0 * random.nextDouble() - 1.0)), true };
     }
 
@@ -89,36 +85,6 @@ struct Extremes
                   << " dB, largest opposition of two bands " << opposition << " dB\n";
     }
 };
-
-// 8 to 12 bells and shelves of 2 to 8 dB either way, anywhere: more than five bands can follow.
-EqualiserFit::Target unreachableTarget (juce::Random& random)
-{
-    const EqualiserFit::Target flat { { 20.0, 20000.0 }, { 0.0, 0.0 } };
-    EqualiserFit::Target target;
-    const auto count = 8 + random.nextInt (5);
-
-    for (int i = 0; i < count; ++i)
-    {
-        // Any band's design serves; band 5's range is used only to pick the frequency anywhere.
-        Settings one {};
-        const auto type = std::array { BandType::LowShelf, BandType::Peak, BandType::Peak, BandType::Peak,
-                                       BandType::HighShelf }[(size_t) random.nextInt (5)];
-        const auto gain = (2.0f + 6.0f * random.nextFloat()) * (random.nextBool() ? 1.0f : -1.0f);
-        one[0] = { type, logUniform (random, 20.0f, 20000.0f), logUniform (random, 0.5f, 4.0f), gain, true };
-        const auto reached = EqualiserFit::evaluate (one, flat, {});
-
-        if (target.frequencies.empty())
-        {
-            target.frequencies = reached.gridFrequencies;
-            target.levelsDb.assign (reached.gridFrequencies.size(), 0.0);
-        }
-
-        for (size_t p = 0; p < reached.fittedDb.size(); ++p)
-            target.levelsDb[p] += reached.fittedDb[p] - reached.levelDb;
-    }
-
-    return target;
-}
 
 void recovery (int count)
 {
@@ -217,14 +183,14 @@ double exhaustiveSearch (const EqualiserFit::Target& target, int randomStarts)
 
 void againstLongSearch (int count, int randomStarts)
 {
-    juce::Random random (11);
+    juce::Random random (UnreachableTargets::benchmarkSeed);
     std::vector<double> ratios, fitTimes, searchTimes;
     auto within = 0;
     Extremes extremes;
 
     for (int i = 0; i < count; ++i)
     {
-        const auto target = unreachableTarget (random);
+        const auto target = UnreachableTargets::next (random);
         auto start = std::chrono::steady_clock::now();
         const auto fitted = EqualiserFit::fit (target, {});
         fitTimes.push_back (seconds (start));

@@ -2,6 +2,7 @@
 
 #include "../TestSignals.h"
 #include "../tools/ToolTest.h"
+#include "UnreachableTargets.h"
 
 #include <CurveFile.h>
 #include <EqualiserFit.h>
@@ -144,6 +145,19 @@ TEST (EqualiserFit, BandGainsAndTheFaderStayWithinTheLimits)
         EXPECT_EQ (again.levelDb, result.levelDb) << c.name;
         EXPECT_EQ (again.rmsErrorDb, result.rmsErrorDb) << c.name;
     }
+}
+
+TEST (EqualiserFit, OfNearEqualFitsThePlainerIsTaken)
+{
+    // Without a preference, the fit of the benchmark's eighth target sets two bands 5.6 dB against
+    // each other near one frequency, for no visible gain.
+    juce::Random random (UnreachableTargets::benchmarkSeed);
+
+    for (int i = 1; i < 8; ++i)
+        UnreachableTargets::next (random);
+
+    const auto result = EqualiserFit::fit (UnreachableTargets::next (random), {});
+    EXPECT_LT (EqualiserFit::largestOpposition (result.settings), 2.0);
 }
 
 TEST (EqualiserFit, OptionsBindTheFit)
