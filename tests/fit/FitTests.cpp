@@ -7,6 +7,7 @@
 #include <CurveFile.h>
 #include <EqualiserFit.h>
 #include <SpectrumMatch.h>
+#include <TargetSmoothing.h>
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -217,6 +218,21 @@ TEST (CurveFile, GoodFilesAreRead)
           { 20, 40, 80 },
           { -4.5, -5.5, -6.5 } },
         { "\"Hz\",\"dB\"\n\"20\",\"1\"\n\"30\",\"2\"\n\"40\",\"3\"\n", "", { 20, 30, 40 }, { 1, 2, 3 } },
+        // Measurements at their absolute level: a REW text export (phase ignored), an FRD file, a CSV.
+        { "* Measurement data measured by REW\n* Source: Speaker L\n* Freq(Hz) SPL(dB) Phase(degrees)\n20.000 71.250 -120.5\n"
+          "1000.000 85.500 10.25\n20000.000 89.750 170.0\n",
+          "",
+          { 20, 1000, 20000 },
+          { 71.25, 85.5, 89.75 } },
+        { "* FRD\n20\t-70.5\t0\n\n100\t-60.25\t5\n20000\t-75\t9\n", "", { 20, 100, 20000 }, { -70.5, -60.25, -75 } },
+        { "Frequency,SPL,Phase\n20,82.5,0\n40,84,1\n80,86,2\n", "spl", { 20, 40, 80 }, { 82.5, 84, 86 } },
+        { "20,-30\n40,90\n80,0\n", "", { 20, 40, 80 }, { -30, 90, 0 } }, // a span of 120 dB, the most allowed
+        // Equalizer APO's graphic equaliser line, with what may stand around it.
+        { "GraphicEQ: 20 6.0; 22 6.0; 23 5.9", "", { 20, 22, 23 }, { 6, 6, 5.9 } },
+        { "# headphone\r\nDevice: Speakers\r\nChannel: L\r\nPreamp: -6.3 dB\r\n  graphiceq:20  -1;40\t2 ;  80 3.5 ;\r\n",
+          "",
+          { 20, 40, 80 },
+          { -1, 2, 3.5 } },
     };
 
     for (const auto& c : cases)
@@ -226,6 +242,10 @@ TEST (CurveFile, GoodFilesAreRead)
         EXPECT_EQ (parsed.curve.frequencies, c.frequencies) << c.text;
         EXPECT_EQ (parsed.curve.levelsDb, c.levels) << c.text;
     }
+
+    // Equalizer APO writes a byte order mark.
+    const char graphicEq[] = "\xef\xbb\xbfGraphicEQ: 20 -1; 40 2; 80 3.5";
+    EXPECT_EQ (CurveFile::parseData (graphicEq, sizeof (graphicEq) - 1).curve.levelsDb, (std::vector<double> { -1, 2, 3.5 }));
 }
 
 TEST (CurveFile, BadFilesAreRefusedWithTheLineAndTheReason)
@@ -245,7 +265,26 @@ TEST (CurveFile, BadFilesAreRefusedWithTheLineAndTheReason)
         { "40,1\n20,2\n80,3\n", "", "line 2: frequencies must increase" },
         { "0,1\n20,2\n80,3\n", "", "line 1: frequencies must be above 0 Hz" },
         { "-5,1\n20,2\n80,3\n", "", "line 1: frequencies must be above 0 Hz" },
-        { "20,1\n40,61\n80,3\n", "", "line 2: level 61 dB is beyond +-60 dB" },
+        { "20,-30\n40,91\n80,3\n", "", "line 2: level 91 dB takes the levels from -30 to 91 dB, more than the 120 dB" },
+        { "20,1\n40,inf\n80,3\n", "", "line 2: 'inf' is not a level" },
+        { "20,1\n40,1e999\n80,3\n", "", "line 2: '1e999' is not a level" },
+        { "* Freq(Hz) SPL(dB) Phase(degrees)\n* no data\n", "", "no data rows" },
+        { "GraphicEQ: 20 1; 40 2; 30 3", "", "line 1: frequencies must increase (30 Hz follows 40 Hz)" },
+        { "# x\nGraphicEQ: 20 1; 40 2; 40 3;", "", "line 2: frequencies must increase (40 Hz follows 40 Hz)" },
+        { "GraphicEQ: 20 1; 40 nan; 80 3", "", "line 1: 'nan' is not a level" },
+        { "GraphicEQ: 0 1; 40 2; 80 3", "", "line 1: frequencies must be above 0 Hz" },
+        { "GraphicEQ: 20 1; 40 2;", "", "line 1: a curve needs at least 3 points, found 2" },
+        { "GraphicEQ: 20 1; 40; 80 3", "", "line 1: '40' is not a frequency and a level" },
+        { "GraphicEQ: 20 1;; 40 2; 80 3", "", "line 1: '' is not a frequency and a level" },
+        { "GraphicEQ: 20 1; 40 2; 80 3\nGraphicEQ: 20 1; 40 2; 80 3", "", "line 2: a second GraphicEQ: line (the first is line 1)" },
+        { "GraphicEQ: 20 1; 40 2; 80 3\nFilter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1", "",
+          "line 2: 'Filter 1:' is not read with a GraphicEQ:" },
+        { "Preamp: loud\nGraphicEQ: 20 1; 40 2; 80 3", "", "line 1: 'loud' is not a preamp in dB" },
+        { "GraphicEQ: 20 1; 40 2; 80 3", "equalization", "--column reads a file of columns" },
+        // Filter text: the reader's own refusals, and filters that differ per channel.
+        { "Preamp: -3 dB\nFilter 1: ON PK Fc 1000 Hz Gain -3 dB\n", "", "line 2: PK needs Q" },
+        { "Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1\nChannel: L\nFilter 2: ON PK Fc 80 Hz Gain 3 dB Q 1\n", "",
+          "line 3: the filters differ per channel" },
         { "20\n40\n80\n", "", "line 1: expected at least 2 columns" },
         { "Hz,dB\n20,1\n40,2\n80,3\n", "raw", "line 1: no column 'raw' (the columns are Hz, dB)" },
         { "20,1\n40,2\n80,3\n", "raw", "line 1: --column needs a first line of column names" },
@@ -262,6 +301,104 @@ TEST (CurveFile, BadFilesAreRefusedWithTheLineAndTheReason)
     const char notText[] = { 'a', '\0', 'b', ',', '1' };
     EXPECT_EQ (CurveFile::parseData (notText, sizeof (notText)).error, "not a text file");
     EXPECT_EQ (CurveFile::parseData ("\xff\xfe\x32\x30", 4).error, "not a text file");
+}
+
+TEST (CurveFile, FilterTextIsTheResponseOfItsOnFilters)
+{
+    const CurveFile::Range range { 30.0, 16000.0, 44100.0 };
+    const auto peak = CurveFile::parse ("Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1.41\n", {}, range);
+    ASSERT_EQ (peak.error, "");
+    EXPECT_EQ (peak.format, CurveFile::Format::filterText);
+    EXPECT_NEAR (EqualiserFit::levelAt (peak.curve, 1000.0), -3.0, 0.01);
+    EXPECT_NEAR (EqualiserFit::levelAt (peak.curve, 30.0), 0.0, 0.01);
+
+    // Over the fit's range, dense enough that reading between the points changes nothing.
+    EXPECT_EQ (peak.curve.frequencies.front(), 30.0);
+    EXPECT_NEAR (peak.curve.frequencies.back(), 16000.0, 0.01);
+    EXPECT_GE (peak.curve.frequencies.size(), (size_t) (std::log2 (16000.0 / 30.0) * 48));
+
+    // The filters in series: their levels add, and an OFF filter is no part of it.
+    const auto shelf = CurveFile::parse ("Filter 2: ON LSC Fc 105 Hz Gain 6.5 dB Q 0.7\n", {}, range);
+    const auto both = CurveFile::parse ("Preamp: -6 dB\nFilter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1.41\n"
+                                        "Filter 2: ON LSC Fc 105 Hz Gain 6.5 dB Q 0.7\nFilter 3: OFF HPQ Fc 200 Hz Q 0.7\n",
+                                        {}, range);
+    ASSERT_EQ (both.error, "");
+    ASSERT_EQ (both.curve.frequencies, peak.curve.frequencies);
+
+    for (size_t i = 0; i < both.curve.frequencies.size(); ++i)
+        EXPECT_NEAR (both.curve.levelsDb[i], peak.curve.levelsDb[i] + shelf.curve.levelsDb[i], 1.0e-9) << both.curve.frequencies[i];
+
+    // At the fit's sample rate: a filter the rate cannot play is refused.
+    EXPECT_TRUE (CurveFile::parse ("Filter 1: ON PK Fc 23000 Hz Gain -3 dB Q 1\n", {}, range).error.startsWith ("line 1: Fc 23000 Hz"));
+}
+
+TEST (CurveFile, ApoTextTellsWhatIsNotPartOfTheTarget)
+{
+    const auto folder = juce::File::createTempFile ("tarnova-curve-test");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const struct
+    {
+        const char* text;
+        CurveFile::Format format;
+        juce::StringArray remarks;
+    } cases[] {
+        { "Preamp: -6.3 dB\nFilter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1.41\nInclude: more.txt\n",
+          CurveFile::Format::filterText,
+          { "note: NAME: preamp -6.3 dB is not part of the target",
+            "warning: NAME: line 3: Include: is not followed; only this file's filters are read" } },
+        { "Include: more.txt\nPreamp: -2 dB\nPreamp: -1.5dB\nGraphicEQ: 20 6; 40 5; 80 4\n",
+          CurveFile::Format::graphicEq,
+          { "note: NAME: preamp -3.5 dB is not part of the target",
+            "warning: NAME: line 1: Include: is not followed; only this file's curve is read" } },
+        { "Preamp: 0 dB\nGraphicEQ: 20 6; 40 5; 80 4\n", CurveFile::Format::graphicEq, {} },
+        { "Hz,dB\n20,1\n40,2\n80,3\n", CurveFile::Format::columns, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile ("curve.txt");
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        const auto read = CurveFile::read (file);
+        auto remarks = c.remarks;
+
+        for (auto& remark : remarks)
+            remark = remark.replace ("NAME", file.getFullPathName());
+
+        EXPECT_EQ (read.error, "") << c.text;
+        EXPECT_EQ (read.format, c.format) << c.text;
+        EXPECT_EQ (read.remarks, remarks) << c.text;
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (TargetSmoothing, AveragesOverTheWindowOnALogAxis)
+{
+    // A triangle one octave each side of 1 kHz, 12 dB high, flat 0 dB from 125 Hz to 8 kHz around it.
+    const EqualiserFit::Target triangle { { 125, 500, 1000, 2000, 8000 }, { 0, 0, 12, 0, 0 } };
+    const auto smoothed = TargetSmoothing::smooth (triangle, 1.0);
+
+    const struct
+    {
+        double frequency, level;
+    } cases[] {
+        { 1000, 9 }, // the window holds the top three quarters of the triangle's height on average
+        { 500, 1.5 }, // half a window of the rising side
+        { 250, 0 },   { 4000, 0 }, { 125, 0 }, // at the ends the window closes in
+        { 8000, 0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (EqualiserFit::levelAt (smoothed, c.frequency), c.level, 1.0e-9) << c.frequency;
+
+    // A straight line over log frequency stays as it is, to the ends; at an SPL it keeps its level.
+    const EqualiserFit::Target slope { { 20, 20000 }, { 85, 85 - 3 * std::log2 (1000.0) } };
+    const auto sloped = TargetSmoothing::smooth (slope, 1.0 / 3.0);
+    EXPECT_GE (sloped.frequencies.size(), (size_t) (std::log2 (1000.0) * 48));
+
+    for (size_t i = 0; i < sloped.frequencies.size(); ++i)
+        EXPECT_NEAR (sloped.levelsDb[i], EqualiserFit::levelAt (slope, sloped.frequencies[i]), 1.0e-9) << sloped.frequencies[i];
 }
 
 TEST (SpectrumMatch, RecoversTheEqualiserBetweenTwoRecordings)
@@ -392,11 +529,60 @@ TEST_F (FitToolTest, AFittedStateRendersTheFittedResponse)
     EXPECT_TRUE (again.output.contains ("exists; give --force")) << again.output;
 }
 
+TEST_F (FitToolTest, AMeasurementFitsTheSameAtAnyLevel)
+{
+    // A room-like measurement, as a REW text export writes it, at 0 dB and at 85 dB SPL; a goal at 0
+    // and 75 dB.
+    const auto write = [this] (const juce::String& name, double offsetDb, bool measurement)
+    {
+        juce::String text ("* Measurement data\n* Freq(Hz) SPL(dB) Phase(degrees)\n");
+
+        for (int i = 0; i <= 10 * 24; ++i)
+        {
+            const auto frequency = 20.0 * std::exp2 (i / 24.0);
+            const auto octave = std::log2 (frequency / 20.0);
+            const auto level = measurement
+                                   ? 4.0 * std::sin (octave * 1.3) + 5.0 * std::exp (-std::pow (std::log2 (frequency / 3000.0), 2) * 4)
+                                   : -0.6 * octave;
+            text << juce::String (frequency, 3) << " " << juce::String (level + offsetDb, 3) << " " << juce::String ((i * 7) % 360 - 180)
+                 << "\n";
+        }
+
+        file (name).replaceWithText (text);
+    };
+
+    write ("measured-0.txt", 0.0, true);
+    write ("measured-85.txt", 85.0, true);
+    write ("goal-0.txt", 0.0, false);
+    write ("goal-75.txt", 75.0, false);
+
+    const auto fit = [this] (const juce::StringArray& arguments)
+    {
+        const auto run = runTool (TARNOVA_FIT_PATH, arguments, folder);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("error  ")) << run.output;
+        return run.output;
+    };
+
+    EXPECT_EQ (fit ({ "--measured", "measured-85.txt" }), fit ({ "--measured", "measured-0.txt" }));
+    EXPECT_EQ (fit ({ "--measured", "measured-85.txt", "--goal", "goal-75.txt", "--smooth", "1/3" }),
+               fit ({ "--measured", "measured-0.txt", "--goal", "goal-0.txt", "--smooth", "1/3" }));
+
+    // As a curve, a measurement is followed as written, with a warning.
+    const auto asCurve = fit ({ "measured-85.txt" });
+    EXPECT_TRUE (asCurve.contains ("tarnova-fit: warning: ") && asCurve.contains ("measured-85.txt: its average level is 85.")) << asCurve;
+    EXPECT_FALSE (fit ({ "measured-0.txt" }).contains ("warning"));
+}
+
 TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
 {
     file ("two-points.csv").replaceWithText ("20,1\n40,2\n");
     file ("good.csv").replaceWithText ("20,1\n1000,2\n20000,3\n");
     file ("high.csv").replaceWithText ("30000,1\n40000,2\n50000,3\n");
+    file ("empty.frd").replaceWithText ("* Freq(Hz) SPL(dB) Phase(degrees)\n");
+    file ("falling.txt").replaceWithText ("Preamp: -3 dB\nGraphicEQ: 20 1; 40 2; 30 3\n");
+    file ("filters.txt")
+        .replaceWithText ("Preamp: -3 dB\nFilter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1\nFilter 2: ON LS Fc 100 Hz Gain 3 dB\n");
 
     const struct
     {
@@ -416,6 +602,12 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
         { { "--goal", "good.csv", "good.csv" }, 2, "--goal goes with --measured" },
         { { "good.csv", "--keep", "1", "--state", "missing.state" }, 2, "missing.state" },
         { { "good.csv", "--wobble" }, 2, "unknown option --wobble" },
+        { { "empty.frd" }, 1, "empty.frd: no data rows" },
+        { { "falling.txt" }, 1, "falling.txt: line 2: frequencies must increase" },
+        { { "filters.txt" }, 1, "filters.txt: line 3: " },
+        { { "--measured", "empty.frd", "--goal", "good.csv" }, 1, "empty.frd: no data rows" },
+        { { "--measured", "good.csv", "--goal", "falling.txt" }, 1, "falling.txt: line 2: frequencies must increase" },
+        { { "good.csv", "--smooth", "1/0" }, 2, "--smooth needs" },
     };
 
     for (const auto& c : cases)
@@ -428,7 +620,7 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
         EXPECT_TRUE (output.startsWith ("tarnova-fit: ") && output.contains (c.error) && output.trim().containsChar ('\n') == false)
             << arguments.joinIntoString (" ") << "\n"
             << output;
-        EXPECT_EQ (filesInFolder().joinIntoString (" "), "good.csv high.csv two-points.csv");
+        EXPECT_EQ (filesInFolder().joinIntoString (" "), "empty.frd falling.txt filters.txt good.csv high.csv two-points.csv");
     }
 
     const auto help = runTool (TARNOVA_FIT_PATH, { "--help" });

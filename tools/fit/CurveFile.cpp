@@ -1,5 +1,8 @@
 #include "CurveFile.h"
 
+#include "ApoTarget.h"
+
+#include <ParametricFilters.h>
 #include <PluginState.h>
 
 #include <charconv>
@@ -48,98 +51,138 @@ namespace
         const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), value);
         return ! text.empty() && end == text.data() + text.size() && error != std::errc::invalid_argument;
     }
-} // namespace
 
-Parsed parse (const juce::String& text, const juce::String& column)
-{
-    Parsed result;
-    auto& curve = result.curve;
-
-    const auto fail = [&result] (int lineNumber, const juce::String& message)
+    Parsed parseColumns (const juce::String& text, const juce::String& column)
     {
-        result.curve = {};
-        result.error = (lineNumber > 0 ? "line " + juce::String (lineNumber) + ": " : juce::String()) + message;
-        return result;
-    };
+        Parsed result;
+        Points points;
 
-    juce::StringArray lines;
-    lines.addLines (text);
-
-    juce::StringArray header;
-    auto separator = juce::juce_wchar (0);
-    auto levelColumn = 1;
-    auto sawData = false;
-
-    for (int index = 0; index < lines.size(); ++index)
-    {
-        const auto lineNumber = index + 1;
-        const auto line = lines[index].trim();
-
-        if (line.isEmpty() || line.startsWithChar ('#') || line.startsWithChar ('*'))
-            continue;
-
-        if (separator == 0)
-            separator = separatorOf (line);
-
-        const auto fields = split (line, separator);
-
-        if (! sawData && header.isEmpty() && ! looksNumeric (fields[0]))
+        const auto fail = [&result] (int lineNumber, const juce::String& message)
         {
-            header = fields;
+            result.curve = {};
+            result.error = (lineNumber > 0 ? "line " + juce::String (lineNumber) + ": " : juce::String()) + message;
+            return result;
+        };
 
-            if (column.isNotEmpty())
+        juce::StringArray lines;
+        lines.addLines (text);
+
+        juce::StringArray header;
+        auto separator = juce::juce_wchar (0);
+        auto levelColumn = 1;
+        auto sawData = false;
+
+        for (int index = 0; index < lines.size(); ++index)
+        {
+            const auto lineNumber = index + 1;
+            const auto line = lines[index].trim();
+
+            if (line.isEmpty() || line.startsWithChar ('#') || line.startsWithChar ('*'))
+                continue;
+
+            if (separator == 0)
+                separator = separatorOf (line);
+
+            const auto fields = split (line, separator);
+
+            if (! sawData && header.isEmpty() && ! looksNumeric (fields[0]))
             {
-                levelColumn = -1;
+                header = fields;
 
-                for (int i = 1; i < header.size(); ++i)
-                    if (header[i].equalsIgnoreCase (column.trim()))
-                        levelColumn = i;
+                if (column.isNotEmpty())
+                {
+                    levelColumn = -1;
 
-                if (levelColumn < 0)
-                    return fail (lineNumber, "no column '" + column + "' (the columns are " + header.joinIntoString (", ") + ")");
+                    for (int i = 1; i < header.size(); ++i)
+                        if (header[i].equalsIgnoreCase (column.trim()))
+                            levelColumn = i;
+
+                    if (levelColumn < 0)
+                        return fail (lineNumber, "no column '" + column + "' (the columns are " + header.joinIntoString (", ") + ")");
+                }
+
+                continue;
             }
 
-            continue;
+            if (column.isNotEmpty() && header.isEmpty())
+                return fail (lineNumber, "--column needs a first line of column names");
+
+            sawData = true;
+
+            if (fields.size() <= levelColumn)
+                return fail (lineNumber, "expected at least " + juce::String (levelColumn + 1) + " columns");
+
+            const auto frequency = numberIn (fields[0]);
+            const auto level = numberIn (fields[levelColumn]);
+
+            if (! frequency.has_value())
+                return fail (lineNumber, "'" + fields[0] + "' is not a frequency");
+
+            if (! level.has_value())
+                return fail (lineNumber, "'" + fields[levelColumn] + "' is not a level in dB");
+
+            if (const auto error = points.add (*frequency, *level); error.isNotEmpty())
+                return fail (lineNumber, error);
         }
 
-        if (column.isNotEmpty() && header.isEmpty())
-            return fail (lineNumber, "--column needs a first line of column names");
+        if (const auto error = points.checkCount(); error.isNotEmpty())
+            return fail (0, (points.curve.frequencies.empty() ? "no data rows: " : "") + error);
 
-        sawData = true;
-
-        if (fields.size() <= levelColumn)
-            return fail (lineNumber, "expected at least " + juce::String (levelColumn + 1) + " columns");
-
-        const auto frequency = numberIn (fields[0]);
-        const auto level = numberIn (fields[levelColumn]);
-
-        if (! frequency.has_value())
-            return fail (lineNumber, "'" + fields[0] + "' is not a frequency");
-
-        if (! level.has_value())
-            return fail (lineNumber, "'" + fields[levelColumn] + "' is not a level in dB");
-
-        if (*frequency <= 0.0)
-            return fail (lineNumber, "frequencies must be above 0 Hz");
-
-        if (std::abs (*level) > largestLevelDb)
-            return fail (lineNumber, "level " + fields[levelColumn] + " dB is beyond +-60 dB");
-
-        if (! curve.frequencies.empty() && *frequency <= curve.frequencies.back())
-            return fail (lineNumber,
-                         "frequencies must increase (" + fields[0] + " Hz follows " + juce::String (curve.frequencies.back()) + " Hz)");
-
-        curve.frequencies.push_back (*frequency);
-        curve.levelsDb.push_back (*level);
+        result.curve = std::move (points.curve);
+        return result;
     }
+} // namespace
 
-    if (curve.frequencies.size() < 3)
-        return fail (0, "a curve needs at least 3 points, found " + juce::String ((int) curve.frequencies.size()));
+juce::String Points::add (double frequencyHz, double levelDb)
+{
+    using ParametricFilters::numberText;
 
+    if (! std::isfinite (frequencyHz) || frequencyHz <= 0.0)
+        return "frequencies must be above 0 Hz";
+
+    if (! std::isfinite (levelDb))
+        return "levels must be finite";
+
+    if (! curve.frequencies.empty() && frequencyHz <= curve.frequencies.back())
+        return "frequencies must increase (" + numberText (frequencyHz) + " Hz follows " + numberText (curve.frequencies.back()) + " Hz)";
+
+    const auto first = curve.frequencies.empty();
+    const auto lower = first ? levelDb : std::min (lowest, levelDb), upper = first ? levelDb : std::max (highest, levelDb);
+
+    if (upper - lower > largestSpanDb)
+        return "level " + numberText (levelDb) + " dB takes the levels from " + numberText (lower) + " to " + numberText (upper)
+               + " dB, more than the " + numberText (largestSpanDb) + " dB a response spans";
+
+    lowest = lower;
+    highest = upper;
+    curve.frequencies.push_back (frequencyHz);
+    curve.levelsDb.push_back (levelDb);
+    return {};
+}
+
+juce::String Points::checkCount() const
+{
+    const auto count = curve.frequencies.size();
+    return count < 3 ? "a curve needs at least 3 points, found " + juce::String ((int) count) : juce::String();
+}
+
+Parsed parse (const juce::String& text, const juce::String& column, const Range& range)
+{
+    const auto format = ApoTarget::hasGraphicEq (text)                                                            ? Format::graphicEq
+                        : ParametricFilters::looksLikeFilterText ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }) ? Format::filterText
+                                                                                                                  : Format::columns;
+
+    if (format != Format::columns && column.isNotEmpty())
+        return { {}, "--column reads a file of columns, not Equalizer APO text", format, {} };
+
+    auto result = format == Format::graphicEq    ? ApoTarget::parseGraphicEq (text)
+                  : format == Format::filterText ? ApoTarget::filterResponse (text, range)
+                                                 : parseColumns (text, column);
+    result.format = format;
     return result;
 }
 
-Parsed parseData (const void* data, size_t size, const juce::String& column)
+Parsed parseData (const void* data, size_t size, const juce::String& column, const Range& range)
 {
     const auto* text = static_cast<const char*> (data);
 
@@ -147,22 +190,26 @@ Parsed parseData (const void* data, size_t size, const juce::String& column)
     // past the end of them.
     if (size > (size_t) std::numeric_limits<int>::max() || ! PluginState::isWellFormedUtf8 (text, size)
         || std::find (text, text + size, '\0') != text + size)
-        return { {}, "not a text file" };
+        return { {}, "not a text file", Format::columns, {} };
 
-    return parse (juce::String::fromUTF8 (text, (int) size), column);
+    return parse (juce::String::fromUTF8 (text, (int) size), column, range);
 }
 
-Parsed read (const juce::File& file, const juce::String& column)
+Parsed read (const juce::File& file, const juce::String& column, const Range& range)
 {
     juce::MemoryBlock data;
+    const auto name = file.getFullPathName();
 
     if (! file.existsAsFile() || ! file.loadFileAsData (data))
-        return { {}, file.getFullPathName() + ": cannot read the file" };
+        return { {}, name + ": cannot read the file", Format::columns, {} };
 
-    auto result = parseData (data.getData(), data.getSize(), column);
+    auto result = parseData (data.getData(), data.getSize(), column, range);
 
     if (result.error.isNotEmpty())
-        result.error = file.getFullPathName() + ": " + result.error;
+        result.error = name + ": " + result.error;
+
+    for (auto& remark : result.remarks)
+        remark = remark.upToFirstOccurrenceOf (": ", true, false) + name + ": " + remark.fromFirstOccurrenceOf (": ", false, false);
 
     return result;
 }

@@ -13,7 +13,11 @@ struct FitCommand
 
     // The target: a curve, a measurement (and goal), or two recordings.
     juce::String curveFile, column, measuredFile, goalFile, referenceFile, sourceFile;
-    double smoothingOctaves = 1.0 / 6.0, limitDb = 12.0;
+    /** The --smooth fraction of an octave; none given, --match smooths by its own default and the
+        other targets are not smoothed.
+    */
+    std::optional<double> smoothingOctaves;
+    double limitDb = 12.0;
 
     EqualiserFit::Options fit;
 };

@@ -76,19 +76,6 @@ std::vector<FrequencyTerms> termsFor (const std::vector<double>& frequencies, do
     return terms;
 }
 
-std::vector<double> logGrid (double from, double to, int pointsPerOctave)
-{
-    const auto octaves = std::log2 (to / from);
-    // A whole number of octaves must not gain a step from the rounding of the logarithm.
-    const auto steps = std::max (1, (int) std::ceil (octaves * pointsPerOctave - 1.0e-9));
-    std::vector<double> grid;
-
-    for (int i = 0; i <= steps; ++i)
-        grid.push_back (from * std::exp2 (octaves * i / steps));
-
-    return grid;
-}
-
 void addLevels (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& levels)
 {
     if (! band.enabled)

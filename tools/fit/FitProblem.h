@@ -3,6 +3,7 @@
 #include "EqualiserFit.h"
 
 #include <BandDesign.h>
+#include <ResponseGrid.h>
 
 /** The fit's problem: the error of a set of bands against the target, its gradient, and the scales
     the optimiser moves the bands' values on.
@@ -40,7 +41,7 @@ struct Scales
 
 std::vector<FrequencyTerms> termsFor (const std::vector<double>& frequencies, double sampleRate);
 
-std::vector<double> logGrid (double from, double to, int pointsPerOctave);
+using ResponseGrid::logGrid;
 
 /** Adds a band's levels in dB, from the sections the equaliser plays. */
 void addLevels (const Band&, const std::vector<FrequencyTerms>&, double sampleRate, std::vector<double>& levels);

@@ -1,10 +1,9 @@
 // tarnova-fit: the five bands fitted to a target response, with the plug-in's own band designs.
 
-#include "CurveFile.h"
 #include "FitCommandLine.h"
 #include "FitPlot.h"
+#include "FitTarget.h"
 #include "ProcessorSettings.h"
-#include "SpectrumMatch.h"
 
 #include <ResponseCurve.h>
 #include <SettingsFiles.h>
@@ -13,78 +12,6 @@
 
 namespace
 {
-// Goal minus measurement where both have values; flat goal when none is given.
-std::variant<EqualiserFit::Target, juce::String> correctionTarget (const FitCommand& command)
-{
-    const auto measured = CurveFile::read (fileFromArgument (command.measuredFile), command.column);
-
-    if (measured.error.isNotEmpty())
-        return measured.error;
-
-    if (command.goalFile.isEmpty())
-    {
-        auto target = measured.curve;
-
-        for (auto& level : target.levelsDb)
-            level = -level;
-
-        return target;
-    }
-
-    const auto goal = CurveFile::read (fileFromArgument (command.goalFile), command.column);
-
-    if (goal.error.isNotEmpty())
-        return goal.error;
-
-    EqualiserFit::Target target;
-    const auto from = std::max (measured.curve.frequencies.front(), goal.curve.frequencies.front());
-    const auto to = std::min (measured.curve.frequencies.back(), goal.curve.frequencies.back());
-
-    // Every frequency either file gives, within both.
-    std::vector<double> frequencies;
-    std::merge (measured.curve.frequencies.begin(), measured.curve.frequencies.end(), goal.curve.frequencies.begin(),
-                goal.curve.frequencies.end(), std::back_inserter (frequencies));
-    frequencies.erase (std::unique (frequencies.begin(), frequencies.end()), frequencies.end());
-
-    for (const auto frequency : frequencies)
-    {
-        if (frequency < from || frequency > to)
-            continue;
-
-        target.frequencies.push_back (frequency);
-        target.levelsDb.push_back (EqualiserFit::levelAt (goal.curve, frequency) - EqualiserFit::levelAt (measured.curve, frequency));
-    }
-
-    if (target.frequencies.size() < 2)
-        return "the measurement and the goal share no frequency range";
-
-    return target;
-}
-
-std::variant<EqualiserFit::Target, juce::String> loadTarget (const FitCommand& command)
-{
-    if (command.measuredFile.isNotEmpty())
-        return correctionTarget (command);
-
-    if (command.referenceFile.isNotEmpty())
-    {
-        const auto outcome = SpectrumMatch::match (fileFromArgument (command.referenceFile), fileFromArgument (command.sourceFile),
-                                                   { command.smoothingOctaves, command.limitDb });
-
-        if (outcome.error.isNotEmpty())
-            return outcome.error;
-
-        return outcome.target;
-    }
-
-    const auto parsed = CurveFile::read (fileFromArgument (command.curveFile), command.column);
-
-    if (parsed.error.isNotEmpty())
-        return parsed.error;
-
-    return parsed.curve;
-}
-
 juce::String formatNumber (double value, int decimals)
 {
     return decimals == 0 ? juce::String (juce::roundToInt (value)) : juce::String (value, decimals);
@@ -138,7 +65,7 @@ ExitCode run (const juce::StringArray& arguments, Reporter& reporter)
     if (const auto stop = SettingsFiles::prepare (processor, command.shared, reporter))
         return *stop;
 
-    const auto loaded = loadTarget (command);
+    const auto loaded = FitTarget::load (command, reporter);
 
     if (const auto* error = std::get_if<juce::String> (&loaded))
     {

@@ -1,5 +1,6 @@
 #include "SpectrumMatch.h"
 
+#include <ResponseGrid.h>
 #include <juce_dsp/juce_dsp.h>
 
 namespace SpectrumMatch
@@ -171,7 +172,7 @@ EqualiserFit::Target difference (const Spectrum& reference, const Spectrum& sour
 {
     // Up to where both recordings still carry audio, short of their Nyquist limits.
     const auto top = std::min (20000.0, 0.45 * std::min (reference.sampleRate, source.sampleRate));
-    constexpr auto pointsPerOctave = 48;
+    constexpr auto pointsPerOctave = ResponseGrid::densePointsPerOctave;
     EqualiserFit::Target target;
 
     for (auto frequency = 20.0; frequency <= top; frequency *= std::exp2 (1.0 / pointsPerOctave))

@@ -32,18 +32,6 @@ namespace
         return processor.parameters.getRawParameterValue (Parameters::bandId (prefix, number))->load();
     }
 
-    double levelDb (const std::vector<Section>& sections, const FrequencyTerms& terms)
-    {
-        auto total = 0.0;
-
-        for (const auto& s : sections)
-            total += 10
-                     * std::log10 (bandPower (
-                         normalise (designBandPrecisely ((int) s.type, s.frequency, s.q, s.gainDb, ResponseGrid::sampleRate)), terms));
-
-        return total;
-    }
-
     // Both in double precision: the difference is the rounding's alone, not the single-precision
     // designs' own (which reaches a few hundredths of a dB at low frequencies and high Q).
     double largestDifferenceDb (TarnovaAudioProcessor& processor, const ExactMapping::Result& bands)
@@ -68,7 +56,8 @@ namespace
         for (const auto frequency : ResponseGrid::frequencies())
         {
             const FrequencyTerms terms (frequency, ResponseGrid::sampleRate);
-            largest = std::max (largest, std::abs (levelDb (file, terms) - levelDb (rounded, terms)));
+            largest = std::max (largest, std::abs (ParametricFilters::levelDb (file, terms, ResponseGrid::sampleRate)
+                                                   - ParametricFilters::levelDb (rounded, terms, ResponseGrid::sampleRate)));
         }
 
         return largest;

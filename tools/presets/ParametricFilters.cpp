@@ -256,6 +256,17 @@ juce::String numberText (float value)
     return shortest (value);
 }
 
+double levelDb (std::span<const Section> sections, const FrequencyTerms& terms, double sampleRate)
+{
+    auto total = 0.0;
+
+    for (const auto& s : sections)
+        total +=
+            10 * std::log10 (bandPower (normalise (designBandPrecisely ((int) s.type, s.frequency, s.q, s.gainDb, sampleRate)), terms));
+
+    return total;
+}
+
 double qOfBandwidth (double octaves) noexcept
 {
     const auto ratio = std::exp2 (octaves);

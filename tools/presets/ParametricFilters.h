@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <span>
 #include <vector>
 
 /** The Equalizer APO parametric filter text: "Preamp: -6.3 dB" and lines such as
@@ -60,6 +61,11 @@ bool looksLikeFilterText (const juce::MemoryBlock&);
 /** A number as short as it reads back exactly ("24000", "0.1"), for messages. */
 juce::String numberText (double);
 juce::String numberText (float);
+
+/** The level in dB of sections in series at a frequency, from Tarnova's precise band designs at the
+    sample rate: what the filter text plays.
+*/
+double levelDb (std::span<const Section>, const FrequencyTerms&, double sampleRate);
 
 /** The Q of a bandwidth in octaves. */
 double qOfBandwidth (double octaves) noexcept;

@@ -1,30 +1,46 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
-/** The frequencies the APO text's responses are compared and measured on: 1/24 octave apart from
-    20 Hz up to 20 kHz, at 48 kHz, whatever rate the text is later played at.
+/** Log-spaced frequency grids: the one the APO text's responses are compared and measured on, and
+    the grids the fit measures its error on and computes its targets on.
 */
 namespace ResponseGrid
 {
+/** From one frequency to another in equal steps of log frequency, at least pointsPerOctave to the
+    octave, both ends included.
+*/
+inline std::vector<double> logGrid (double from, double to, int pointsPerOctave)
+{
+    const auto octaves = std::log2 (to / from);
+    // A whole number of octaves must not gain a step from the rounding of the logarithm.
+    const auto steps = std::max (1, (int) std::ceil (octaves * pointsPerOctave - 1.0e-9));
+    std::vector<double> grid;
+
+    for (int i = 0; i <= steps; ++i)
+        grid.push_back (from * std::exp2 (octaves * i / steps));
+
+    return grid;
+}
+
+/** The points per octave of a response the tools compute or smooth themselves: dense enough that
+    interpolating between them changes nothing a 1/24-octave fit sees.
+*/
+inline constexpr int densePointsPerOctave = 48;
+
+/** The APO text's grid is at 48 kHz, whatever rate the text is later played at. */
 inline constexpr double sampleRate = 48000.0;
 
+/** 20 Hz to 20 kHz, 1/24 octave apart, for the APO text. */
 inline std::vector<float> frequencies()
 {
     std::vector<float> grid;
 
-    for (int step = 0;; ++step)
-    {
-        const auto frequency = 20.0 * std::exp2 (step / 24.0);
-
-        if (frequency > 20000.0)
-            break;
-
+    for (const auto frequency : logGrid (20.0, 20000.0, 24))
         grid.push_back ((float) frequency);
-    }
 
-    grid.push_back (20000.0f);
     return grid;
 }
 } // namespace ResponseGrid
