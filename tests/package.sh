@@ -72,9 +72,11 @@ grep -q "Tarnova" "$work/lv2info.txt" || fail "lv2info does not name Tarnova"
 TARNOVA_VST3_BUNDLE="$root/usr/lib/vst3/Tarnova.vst3" TARNOVA_LV2_BUNDLE="$root/usr/lib/lv2/Tarnova.lv2" \
     "$hostTests" --gtest_brief=1 --gtest_filter='*HostScan*:*HostProcessing*' || fail "the packaged plug-ins fail the host tests"
 
-"$root/usr/bin/tarnova-render" --help | grep -q -- "--jobs" || fail "the packaged tarnova-render --help"
+# The whole text first: grep -q stops reading at the match, and a longer text would meet a closed pipe.
+helpOf() { "$root/usr/bin/$1" --help; }
+grep -q -- "--jobs" <<< "$(helpOf tarnova-render)" || fail "the packaged tarnova-render --help"
 "$root/usr/bin/tarnova-render" --program "Bright Air" --response 1000 || fail "the packaged tarnova-render cannot run"
-"$root/usr/bin/tarnova-fit" --help | grep -q -- "--save-preset" || fail "the packaged tarnova-fit --help"
+grep -q -- "--save-preset" <<< "$(helpOf tarnova-fit)" || fail "the packaged tarnova-fit --help"
 
 if command -v lintian > /dev/null; then
     lintian --fail-on error --info "$deb" \
