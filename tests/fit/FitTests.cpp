@@ -608,6 +608,9 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
         { { "--measured", "empty.frd", "--goal", "good.csv" }, 1, "empty.frd: no data rows" },
         { { "--measured", "good.csv", "--goal", "falling.txt" }, 1, "falling.txt: line 2: frequencies must increase" },
         { { "good.csv", "--smooth", "1/0" }, 2, "--smooth needs" },
+        { { "good.csv", "--max-gain", "0" }, 2, "--max-gain needs" },
+        { { "good.csv", "--max-level", "+6 dB" }, 2, "--max-level needs" },
+        { { "good.csv", "--min-level", "3", "--max-level", "2" }, 2, "--min-level must not be above --max-level" },
     };
 
     for (const auto& c : cases)
@@ -626,8 +629,8 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
     const auto help = runTool (TARNOVA_FIT_PATH, { "--help" });
     EXPECT_EQ (help.exitCode, 0);
 
-    for (const auto* option :
-         { "--column", "--measured", "--goal", "--match", "--smooth",  "--limit", "--from",       "--to",   "--rate",      "--max-boost",
-           "--types",  "--bands",    "--keep", "--state", "--program", "--set",   "--save-state", "--plot", "--plot-size", "--force" })
+    for (const auto* option : { "--column", "--measured",  "--goal",     "--match",      "--smooth",    "--limit",     "--from",  "--to",
+                                "--rate",   "--max-boost", "--max-gain", "--min-level",  "--max-level", "--types",     "--bands", "--keep",
+                                "--state",  "--program",   "--set",      "--save-state", "--plot",      "--plot-size", "--force" })
         EXPECT_TRUE (help.output.contains (option)) << option;
 }
