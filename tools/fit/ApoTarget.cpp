@@ -8,11 +8,7 @@ namespace ApoTarget
 namespace
 {
     using ParametricFilters::numberText;
-
-    juce::String withoutByteOrderMark (const juce::String& text)
-    {
-        return text.startsWithChar ((juce::juce_wchar) 0xfeff) ? text.substring (1) : text;
-    }
+    using ParametricFilters::withoutByteOrderMark;
 
     juce::String headOf (const juce::String& line)
     {

@@ -34,11 +34,6 @@ namespace
                                  Code { "LPQ", BandType::LowPass, true },  Code { "HPQ", BandType::HighPass, true },
                                  Code { "LP", BandType::LowPass, false },  Code { "HP", BandType::HighPass, false } };
 
-    juce::String withoutByteOrderMark (const juce::String& text)
-    {
-        return text.startsWithChar ((juce::juce_wchar) 0xfeff) ? text.substring (1) : text;
-    }
-
     juce::String quoted (const juce::String& text)
     {
         constexpr int longest = 40;
@@ -245,6 +240,11 @@ namespace
         return error == std::errc() ? juce::String (text.data(), (size_t) (end - text.data())) : juce::String (value);
     }
 } // namespace
+
+juce::String withoutByteOrderMark (const juce::String& text)
+{
+    return text.startsWithChar ((juce::juce_wchar) 0xfeff) ? text.substring (1) : text;
+}
 
 juce::String numberText (double value)
 {

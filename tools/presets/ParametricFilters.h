@@ -58,6 +58,9 @@ ParseResult parse (const juce::String& text, double sampleRate = 48000.0);
 /** True for text that has a line starting with "Filter" or "Preamp:" (any case, after spaces). */
 bool looksLikeFilterText (const juce::MemoryBlock&);
 
+/** The text without the byte order mark some editors put first. */
+juce::String withoutByteOrderMark (const juce::String&);
+
 /** A number as short as it reads back exactly ("24000", "0.1"), for messages. */
 juce::String numberText (double);
 juce::String numberText (float);
