@@ -37,7 +37,16 @@ bool isWellFormedUtf8 (const void* data, size_t length) noexcept
         if (extra < 0 || length - i <= (size_t) extra)
             return false;
 
-        for (size_t k = 1; k <= (size_t) extra; ++k)
+        // The second byte's range shuts out overlong forms (which JUCE re-encodes shorter than they
+        // were, and then copies past the end of the shorter string), surrogates and code points
+        // beyond U+10FFFF.
+        const auto lowestSecond = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+        const auto highestSecond = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+
+        if (extra > 0 && (text[i + 1] < lowestSecond || text[i + 1] > highestSecond))
+            return false;
+
+        for (size_t k = 2; k <= (size_t) extra; ++k)
             if ((text[i + k] & 0xc0) != 0x80)
                 return false;
 

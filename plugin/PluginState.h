@@ -16,7 +16,8 @@ inline constexpr const char* rootTag = "PARAMS";
 void write (juce::AudioProcessorValueTreeState&, int currentProgram, juce::MemoryBlock& destination);
 
 /** True when the bytes are complete, well-formed UTF-8. JUCE's XML reader decodes UTF-8 without
-    checking it, and reads past the end of text whose last character is cut short.
+    checking it: it reads past the end of text whose last character is cut short, and copies an
+    overlong form past the end of the string it makes.
 */
 bool isWellFormedUtf8 (const void* text, size_t length) noexcept;
 

@@ -114,6 +114,13 @@ TEST (State, BadInputChangesNothingItCannotUse)
     cutShort << cutText;
     cutShort.writeByte ((char) 0xC3);
 
+    // The same with an overlong form (three bytes for a two-byte character) in a value.
+    const std::string overlongText ("<PARAMS><PARAM id=\"gain3\" value=\"5\xe0\x9a\x9f\"/></PARAMS>");
+    juce::MemoryOutputStream overlong;
+    overlong.writeInt (0x21324356);
+    overlong.writeInt ((int) overlongText.size() + 1);
+    overlong.write (overlongText.c_str(), overlongText.size() + 1);
+
     struct Case
     {
         const char* name;
@@ -130,6 +137,7 @@ TEST (State, BadInputChangesNothingItCannotUse)
         { "other root tag", binaryOf ("<STATE program=\"2\"><PARAM id=\"gain3\" value=\"5\"/></STATE>"), {}, 1 },
         { "plain text", juce::MemoryBlock ("<PARAMS><PARAM id=\"gain3\" value=\"5\"/></PARAMS>", 46), {}, 1 },
         { "UTF-8 cut short", cutShort.getMemoryBlock(), {}, 1 },
+        { "UTF-8 overlong form", overlong.getMemoryBlock(), {}, 1 },
         { "unknown IDs", binaryOf ("<PARAMS><PARAM id=\"gain9\" value=\"5\"/><PARAM id=\"\" value=\"5\"/></PARAMS>"), {}, 1 },
         { "many unknown IDs", binaryOf (manyChildren.toString()), {}, 1 },
         { "non-numeric values",
@@ -168,6 +176,26 @@ TEST (State, BadInputChangesNothingItCannotUse)
 
         EXPECT_EQ (processor.getCurrentProgram(), c.expectedProgram) << c.name;
     }
+}
+
+TEST (State, OnlyWellFormedUtf8IsText)
+{
+    const std::pair<const char*, bool> cases[] {
+        { "plain", true },
+        { "\xc3\xbc \xe2\x82\xac \xf0\x9f\x8e\xb5 \xf4\x8f\xbf\xbf", true }, // two, three and four bytes, U+10FFFF
+        { "\xc3", false }, // cut short
+        { "\x80", false }, // a continuation byte alone
+        { "\xc0\xaf", false }, // overlong forms
+        { "\xe0\x9a\x9f", false },
+        { "\xf0\x8f\xbf\xbf", false },
+        { "\xed\xa0\x80", false }, // a surrogate
+        { "\xf4\x90\x80\x80", false }, // beyond U+10FFFF
+        { "\xe2\x82\x41", false }, // a third byte that does not continue
+    };
+
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (PluginState::isWellFormedUtf8 (text, std::strlen (text)), expected)
+            << juce::String::toHexString (text, (int) std::strlen (text));
 }
 
 TEST (State, NullDataIsIgnored)
