@@ -1,6 +1,6 @@
 #include "Parameters.h"
 
-#include <charconv>
+#include "NumberText.h"
 
 namespace Parameters
 {
@@ -43,6 +43,31 @@ juce::NormalisableRange<float> gainRange()
     return { -24.0f, 24.0f, 0.1f, 1.0f };
 }
 
+namespace
+{
+    /** The texts a host shows for a value: as many decimals as the step has ("2945", "1.46", "-24.0"),
+        as JUCE writes them in the C locale. JUCE's own text follows the process's C++ locale, which a
+        host may set to one with a decimal comma and thousands separators.
+    */
+    juce::AudioParameterFloatAttributes textOfSteps (const juce::NormalisableRange<float>& range)
+    {
+        const auto decimals = juce::jmax (0, juce::roundToInt (-std::log10 (range.interval)));
+
+        return juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+            [decimals] (float value, int maximumLength)
+            {
+                const auto text = NumberText::fixed (value, decimals);
+                return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+            });
+    }
+
+    std::unique_ptr<juce::AudioParameterFloat> floatParameter (const juce::String& id, const juce::String& name,
+                                                               const juce::NormalisableRange<float>& range, float defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name, range, defaultValue, textOfSteps (range));
+    }
+} // namespace
+
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -56,28 +81,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
         layout.add (
             std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { bandId (Prefix::type, number), 0 }, name + "Type",
                                                           typeChoices(), band.type),
-            std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { bandId (Prefix::freq, number), 0 }, name + "Freq",
-                                                         frequencyRange (index), band.frequency),
-            std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { bandId (Prefix::q, number), 0 }, name + "Q", qRange(), band.q),
-            std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { bandId (Prefix::gain, number), 0 }, name + "Gain", gainRange(),
-                                                         0.0f),
+            floatParameter (bandId (Prefix::freq, number), name + "Freq", frequencyRange (index), band.frequency),
+            floatParameter (bandId (Prefix::q, number), name + "Q", qRange(), band.q),
+            floatParameter (bandId (Prefix::gain, number), name + "Gain", gainRange(), 0.0f),
             std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bandId (Prefix::enabled, number), 0 }, name + "Enabled", true));
     }
 
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypass, 0 }, "Bypass", false));
 
     return layout;
-}
-std::optional<double> parseNumber (const juce::String& text)
-{
-    const auto trimmed = text.trim().toStdString();
-    const auto* end = trimmed.data() + trimmed.size();
-    double value = 0.0;
-    const auto [ptr, error] = std::from_chars (trimmed.data(), end, value);
-
-    if (trimmed.empty() || error != std::errc() || ptr != end || ! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
 }
 } // namespace Parameters

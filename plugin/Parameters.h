@@ -41,9 +41,4 @@ juce::NormalisableRange<float> qRange();
 juce::NormalisableRange<float> gainRange();
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
-
-/** Reads a plain value typed or stored as text: the whole text must be one finite number (JUCE's own
-    conversion would read garbage as 0).
-*/
-std::optional<double> parseNumber (const juce::String& text);
 } // namespace Parameters

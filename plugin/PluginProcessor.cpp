@@ -2,6 +2,7 @@
 
 #include "BandDesign.h"
 #include "FactoryPrograms.h"
+#include "NumberText.h"
 #include "PluginEditor.h"
 #include "PluginState.h"
 
@@ -285,7 +286,7 @@ void TarnovaAudioProcessor::setStateInformation (const void* data, int sizeInByt
             continue;
 
         if (const auto* entry = xml->getChildByAttribute ("id", ranged->getParameterID()))
-            if (const auto value = Parameters::parseNumber (entry->getStringAttribute ("value")))
+            if (const auto value = NumberText::parse (entry->getStringAttribute ("value")))
             {
                 const auto& range = ranged->getNormalisableRange();
                 const auto plain = (float) juce::jlimit ((double) range.start, (double) range.end, *value);

@@ -1,5 +1,6 @@
 #include "PluginState.h"
 
+#include "NumberText.h"
 #include "Parameters.h"
 
 namespace PluginState
@@ -61,6 +62,13 @@ void write (juce::AudioProcessorValueTreeState& parameters, int currentProgram, 
     auto state = parameters.copyState();
     state.setProperty ("version", formatVersion, nullptr);
     state.setProperty ("program", currentProgram, nullptr);
+
+    // JUCE writes a number property through an iostream that follows the process's C++ locale, which
+    // a host may set to one with a decimal comma; as text of our own the values read back anywhere.
+    for (auto parameter : state)
+        for (int index = 0; index < parameter.getNumProperties(); ++index)
+            if (const auto name = parameter.getPropertyName (index); parameter[name].isDouble())
+                parameter.setProperty (name, NumberText::shortest ((float) (double) parameter[name]), nullptr);
 
     if (const auto xml = state.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);

@@ -1,9 +1,9 @@
 #include "ResponseGraph.h"
 
+#include "NumberText.h"
+
 #include <suite/Colors.h>
 #include <suite/Fonts.h>
-
-#include <charconv>
 
 namespace ResponseGraph
 {
@@ -30,11 +30,8 @@ namespace
         if (frequency < 1000.0f)
             return juce::String ((int) frequency);
 
-        // Up to six significant digits and no trailing zeros, whatever the locale: "1k", "10k".
-        std::array<char, 32> digits {};
-        const auto end =
-            std::to_chars (digits.data(), digits.data() + digits.size(), frequency / 1000.0f, std::chars_format::general, 6).ptr;
-        return juce::String (digits.data(), (size_t) (end - digits.data())) + "k";
+        // "1k", "10k", whatever the locale.
+        return NumberText::shortest (frequency / 1000.0f) + "k";
     }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "ValueText.h"
 
+#include "NumberText.h"
 #include "Parameters.h"
 
 namespace ValueText
@@ -33,27 +34,27 @@ namespace
                 return std::nullopt;
         }
 
-        return Parameters::parseNumber (text);
+        return NumberText::parse (text);
     }
 } // namespace
 
 Text frequency (float hertz)
 {
     if (hertz >= 1000.0f)
-        return { juce::String (hertz / 1000.0f, 1), "kHz" };
+        return { NumberText::fixed (hertz / 1000.0f, 1), "kHz" };
 
     return { juce::String ((int) hertz), "Hz" };
 }
 
 Text q (double value)
 {
-    return { juce::String (value, 2), {} };
+    return { NumberText::fixed (value, 2), {} };
 }
 
 Text gain (float decibels)
 {
     // A negative value brings its own sign.
-    return { (decibels > 0.0f ? "+" : "") + juce::String (decibels, 1), "dB" };
+    return { (decibels > 0.0f ? "+" : "") + NumberText::fixed (decibels, 1), "dB" };
 }
 
 std::optional<double> readFrequency (const juce::String& text)

@@ -1,6 +1,7 @@
 #include "EqualiserSettings.h"
 
 #include <FactoryPrograms.h>
+#include <NumberText.h>
 #include <ResponseCurve.h>
 
 namespace EqualiserSettings
@@ -28,7 +29,7 @@ namespace
                 return 0.0;
         }
 
-        return Parameters::parseNumber (text);
+        return NumberText::parse (text);
     }
 
     juce::String describeRange (juce::RangedAudioParameter& parameter)
@@ -47,12 +48,13 @@ namespace
             return "0=off, 1=on";
 
         const auto& range = parameter.getNormalisableRange();
-        return juce::String (range.start) + " to " + juce::String (range.end) + ", step " + juce::String (range.interval);
+        return NumberText::shortest (range.start) + " to " + NumberText::shortest (range.end) + ", step "
+               + NumberText::shortest (range.interval);
     }
 
     juce::String formatValue (float value)
     {
-        return juce::String (value, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+        return NumberText::fixed (value, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
     }
 } // namespace
 
@@ -164,7 +166,7 @@ juce::String response (TarnovaAudioProcessor& processor, const juce::Array<doubl
     juce::String text;
 
     for (const auto frequency : frequencies)
-        text << formatValue ((float) frequency) << " Hz " << juce::String (curve.levelDbAt ((float) frequency), 2) << " dB\n";
+        text << formatValue ((float) frequency) << " Hz " << NumberText::fixed (curve.levelDbAt ((float) frequency), 2) << " dB\n";
 
     return text;
 }

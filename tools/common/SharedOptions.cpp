@@ -1,5 +1,6 @@
 #include "SharedOptions.h"
 
+#include <NumberText.h>
 #include <Parameters.h>
 
 #include <cmath>
@@ -34,7 +35,7 @@ juce::File fileFromArgument (const juce::String& path)
 
 std::optional<double> parsePositiveNumber (const juce::String& text)
 {
-    const auto value = Parameters::parseNumber (text);
+    const auto value = NumberText::parse (text);
     return value.has_value() && *value > 0.0 ? value : std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "ApoTarget.h"
 
+#include <NumberText.h>
 #include <ParametricFilters.h>
 #include <ResponseGrid.h>
 
@@ -7,7 +8,6 @@ namespace ApoTarget
 {
 namespace
 {
-    using ParametricFilters::numberText;
     using ParametricFilters::withoutByteOrderMark;
 
     juce::String headOf (const juce::String& line)
@@ -17,7 +17,7 @@ namespace
 
     juce::String preampNote (double preampDb)
     {
-        return "note: preamp " + numberText (preampDb) + " dB is not part of the target";
+        return "note: preamp " + NumberText::shortest (preampDb) + " dB is not part of the target";
     }
 
     // "-6.3 dB", "-6.3dB" or "-6.3".
@@ -28,7 +28,7 @@ namespace
         if (text.endsWithIgnoreCase ("db"))
             text = text.dropLastCharacters (2).trim();
 
-        return Parameters::parseNumber (text);
+        return NumberText::parse (text);
     }
 
     // The pairs after "GraphicEQ:", or why not.
@@ -49,8 +49,8 @@ namespace
             if (numbers.size() != 2)
                 return "'" + pair + "' is not a frequency and a level";
 
-            const auto frequency = Parameters::parseNumber (numbers[0]);
-            const auto level = Parameters::parseNumber (numbers[1]);
+            const auto frequency = NumberText::parse (numbers[0]);
+            const auto level = NumberText::parse (numbers[1]);
 
             if (! frequency.has_value())
                 return "'" + numbers[0] + "' is not a frequency";

@@ -2,10 +2,9 @@
 
 #include "ApoTarget.h"
 
+#include <NumberText.h>
 #include <ParametricFilters.h>
 #include <PluginState.h>
-
-#include <charconv>
 
 namespace CurveFile
 {
@@ -40,16 +39,7 @@ namespace
 
     std::optional<double> numberIn (const juce::String& field)
     {
-        return Parameters::parseNumber (field);
-    }
-
-    // Also "nan" and "inf": a data line with a bad number is an error, not a header.
-    bool looksNumeric (const juce::String& field)
-    {
-        const auto text = field.toStdString();
-        double value = 0.0;
-        const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), value);
-        return ! text.empty() && end == text.data() + text.size() && error != std::errc::invalid_argument;
+        return NumberText::parse (field);
     }
 
     Parsed parseColumns (const juce::String& text, const juce::String& column)
@@ -85,7 +75,7 @@ namespace
 
             const auto fields = split (line, separator);
 
-            if (! sawData && header.isEmpty() && ! looksNumeric (fields[0]))
+            if (! sawData && header.isEmpty() && ! NumberText::looksLikeNumber (fields[0]))
             {
                 header = fields;
 
@@ -135,8 +125,6 @@ namespace
 
 juce::String Points::add (double frequencyHz, double levelDb)
 {
-    using ParametricFilters::numberText;
-
     if (! std::isfinite (frequencyHz) || frequencyHz <= 0.0)
         return "frequencies must be above 0 Hz";
 
@@ -144,14 +132,15 @@ juce::String Points::add (double frequencyHz, double levelDb)
         return "levels must be finite";
 
     if (! curve.frequencies.empty() && frequencyHz <= curve.frequencies.back())
-        return "frequencies must increase (" + numberText (frequencyHz) + " Hz follows " + numberText (curve.frequencies.back()) + " Hz)";
+        return "frequencies must increase (" + NumberText::shortest (frequencyHz) + " Hz follows "
+               + NumberText::shortest (curve.frequencies.back()) + " Hz)";
 
     const auto first = curve.frequencies.empty();
     const auto lower = first ? levelDb : std::min (lowest, levelDb), upper = first ? levelDb : std::max (highest, levelDb);
 
     if (upper - lower > largestSpanDb)
-        return "level " + numberText (levelDb) + " dB takes the levels from " + numberText (lower) + " to " + numberText (upper)
-               + " dB, more than the " + numberText (largestSpanDb) + " dB a response spans";
+        return "level " + NumberText::shortest (levelDb) + " dB takes the levels from " + NumberText::shortest (lower) + " to "
+               + NumberText::shortest (upper) + " dB, more than the " + NumberText::shortest (largestSpanDb) + " dB a response spans";
 
     lowest = lower;
     highest = upper;

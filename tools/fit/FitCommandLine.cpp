@@ -1,5 +1,7 @@
 #include "FitCommandLine.h"
 
+#include <NumberText.h>
+
 juce::String fitUsageText()
 {
     return juce::String ("usage: tarnova-fit [options] CURVE\n"
@@ -203,7 +205,7 @@ OptionResult parseFitOption (ArgumentList& list, FitCommand& command, BandChoice
     }
     else if (argument == "--max-boost")
     {
-        const auto boost = Parameters::parseNumber (text());
+        const auto boost = NumberText::parse (text());
 
         if (! boost.has_value() || *boost < 0.0 || *boost > Parameters::gainRange().end)
             return { true, "--max-boost needs a level in dB from 0 to 24" };
@@ -221,7 +223,7 @@ OptionResult parseFitOption (ArgumentList& list, FitCommand& command, BandChoice
     }
     else if (argument == "--min-level" || argument == "--max-level")
     {
-        const auto level = Parameters::parseNumber (text());
+        const auto level = NumberText::parse (text());
 
         if (! level.has_value() || std::abs (*level) > maxFaderLevelDb)
             return { true, argument + " needs a level in dB from -60 to +60" };

@@ -1,5 +1,6 @@
 #include "FitPlot.h"
 
+#include <NumberText.h>
 #include <ResponseGraph.h>
 #include <suite/Colors.h>
 #include <suite/Fonts.h>
@@ -76,8 +77,8 @@ juce::Image draw (const EqualiserFit::Result& result, const std::function<float 
     ResponseGraph::strokeCurve (g, fitted, suite::Colors::accent);
 
     legend (g, width,
-            { "target", "fit, level " + juce::String (result.levelDb, 1) + " dB",
-              "difference, " + juce::String (result.rmsErrorDb, 2) + " dB RMS" },
+            { "target", "fit, level " + NumberText::fixed (result.levelDb, 1) + " dB",
+              "difference, " + NumberText::fixed (result.rmsErrorDb, 2) + " dB RMS" },
             { suite::Colors::textDim, suite::Colors::accent, suite::Colors::meterYellow });
 
     ResponseGraph::paintOutline (g, width, height);

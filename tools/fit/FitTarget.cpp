@@ -4,6 +4,8 @@
 #include "SpectrumMatch.h"
 #include "TargetSmoothing.h"
 
+#include <NumberText.h>
+
 namespace FitTarget
 {
 namespace
@@ -100,7 +102,7 @@ namespace
         {
             if (const auto level = averageLevelDb (*target, command.fit); std::abs (level) > largestPlainLevelDb)
                 reporter.report ("warning: " + fileFromArgument (command.curveFile).getFullPathName() + ": its average level is "
-                                 + juce::String (level, 1)
+                                 + NumberText::fixed (level, 1)
                                  + " dB, which the fit follows as written (--measured takes a measurement's level out)");
         }
 

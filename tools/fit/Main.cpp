@@ -5,6 +5,7 @@
 #include "FitTarget.h"
 #include "ProcessorSettings.h"
 
+#include <NumberText.h>
 #include <ResponseCurve.h>
 #include <SettingsFiles.h>
 
@@ -14,7 +15,7 @@ namespace
 {
 juce::String formatNumber (double value, int decimals)
 {
-    return decimals == 0 ? juce::String (juce::roundToInt (value)) : juce::String (value, decimals);
+    return decimals == 0 ? juce::String (juce::roundToInt (value)) : NumberText::fixed (value, decimals);
 }
 
 juce::String table (const EqualiserFit::Result& result, const EqualiserFit::Options& options)

@@ -2,6 +2,7 @@
 #include "PresetFormats.h"
 #include "ResponseGrid.h"
 
+#include <NumberText.h>
 #include <PluginProcessor.h>
 #include <ResponseCurve.h>
 
@@ -66,13 +67,13 @@ namespace
     juce::String noteOn (const ParametricFilters::FilterSet& set, double differenceDb, bool bypass)
     {
         juce::StringArray parts;
-        parts.add ("rounding to the parameters' steps changes the response by at most " + juce::String (differenceDb, 2) + " dB");
+        parts.add ("rounding to the parameters' steps changes the response by at most " + NumberText::fixed (differenceDb, 2) + " dB");
 
         if (bypass)
             parts.add ("bypassed");
 
         if (! juce::exactlyEqual (set.preampDb, 0.0))
-            parts.add ("preamp " + ParametricFilters::numberText (set.preampDb) + " dB: set it on the fader");
+            parts.add ("preamp " + NumberText::shortest (set.preampDb) + " dB: set it on the fader");
 
         parts.addArray (set.warnings);
         return parts.joinIntoString ("; ");
@@ -81,8 +82,8 @@ namespace
     juce::String decimal (float value, int places)
     {
         // No "-0.0": a value that rounds to zero is written as zero.
-        const auto text = juce::String (value, places);
-        return text.removeCharacters ("-0.").isEmpty() ? juce::String (0.0f, places) : text;
+        const auto text = NumberText::fixed (value, places);
+        return text.removeCharacters ("-0.").isEmpty() ? NumberText::fixed (0.0f, places) : text;
     }
 } // namespace
 

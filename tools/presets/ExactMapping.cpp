@@ -1,5 +1,7 @@
 #include "ExactMapping.h"
 
+#include <NumberText.h>
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -33,7 +35,7 @@ namespace
 
     juce::String rangeText (const juce::NormalisableRange<float>& range, const char* unit)
     {
-        return ParametricFilters::numberText (range.start) + " to " + ParametricFilters::numberText (range.end) + unit;
+        return NumberText::shortest (range.start) + " to " + NumberText::shortest (range.end) + unit;
     }
 
     // The bands the bypass comment names, or nothing when no such comment is there.
@@ -121,11 +123,10 @@ Result assign (const ParametricFilters::FilterSet& set)
         const auto& section = filter.section;
 
         if (! inRange (Parameters::qRange(), section.q))
-            return fail (line + "Q " + ParametricFilters::numberText (section.q) + " is outside Tarnova's "
-                         + rangeText (Parameters::qRange(), ""));
+            return fail (line + "Q " + NumberText::shortest (section.q) + " is outside Tarnova's " + rangeText (Parameters::qRange(), ""));
 
         if (usesGain (section.type) && ! inRange (Parameters::gainRange(), section.gainDb))
-            return fail (line + "Gain " + ParametricFilters::numberText (section.gainDb) + " dB is outside Tarnova's "
+            return fail (line + "Gain " + NumberText::shortest (section.gainDb) + " dB is outside Tarnova's "
                          + rangeText (Parameters::gainRange(), " dB"));
 
         auto held = false;
@@ -134,7 +135,7 @@ Result assign (const ParametricFilters::FilterSet& set)
             held = held || holdsFrequency (band, section);
 
         if (! held)
-            return fail (line + "no band's range holds Fc " + ParametricFilters::numberText (section.frequency) + " Hz");
+            return fail (line + "no band's range holds Fc " + NumberText::shortest (section.frequency) + " Hz");
     }
 
     std::array<int, Parameters::numBands> bands {};

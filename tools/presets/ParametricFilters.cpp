@@ -1,9 +1,9 @@
 #include "ParametricFilters.h"
 
+#include <NumberText.h>
 #include <Parameters.h>
 #include <PluginState.h>
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -54,7 +54,7 @@ namespace
             const auto unitLength = lower.endsWith ("hz") || lower.endsWith ("db") ? 2 : 0;
             const auto number = token.dropLastCharacters (unitLength);
 
-            if (unitLength > 0 && Parameters::parseNumber (number).has_value())
+            if (unitLength > 0 && NumberText::parse (number).has_value())
                 tokens.add (number), tokens.add (token.getLastCharacters (unitLength));
             else
                 tokens.add (token);
@@ -90,7 +90,7 @@ namespace
 
             const auto text = take();
 
-            if (const auto value = Parameters::parseNumber (text))
+            if (const auto value = NumberText::parse (text))
                 return value;
 
             return fail (what + " " + quoted (text) + " is not a finite number");
@@ -174,8 +174,8 @@ namespace
             return reader.fail (name + " needs Fc");
 
         if (*fc <= 0 || *fc >= nyquist)
-            return reader.fail ("Fc " + numberText (*fc) + " Hz is not between 0 and half the sample rate (" + numberText (nyquist)
-                                + " Hz)");
+            return reader.fail ("Fc " + NumberText::shortest (*fc) + " Hz is not between 0 and half the sample rate ("
+                                + NumberText::shortest (nyquist) + " Hz)");
 
         filter.section.frequency = *fc;
 
@@ -196,17 +196,17 @@ namespace
                 return reader.fail (name + " takes Q, not BW");
 
             if (*bandwidth <= 0)
-                return reader.fail ("BW " + numberText (*bandwidth) + " Oct is not above 0");
+                return reader.fail ("BW " + NumberText::shortest (*bandwidth) + " Oct is not above 0");
 
             filter.section.q = qOfBandwidth (*bandwidth);
 
             if (! (std::isfinite (filter.section.q) && filter.section.q > 0))
-                return reader.fail ("BW " + numberText (*bandwidth) + " Oct is too wide");
+                return reader.fail ("BW " + NumberText::shortest (*bandwidth) + " Oct is too wide");
         }
         else if (q.has_value())
         {
             if (*q <= 0)
-                return reader.fail ("Q " + numberText (*q) + " is not above 0");
+                return reader.fail ("Q " + NumberText::shortest (*q) + " is not above 0");
 
             filter.section.q = *q;
         }
@@ -216,7 +216,7 @@ namespace
         }
 
         if (gain.has_value() && std::abs (*gain) > largestGainDb)
-            return reader.fail ("Gain " + numberText (*gain) + " dB is beyond +-30 dB");
+            return reader.fail ("Gain " + NumberText::shortest (*gain) + " dB is beyond +-30 dB");
 
         if (usesGain (code->type))
         {
@@ -230,30 +230,9 @@ namespace
     }
 } // namespace
 
-namespace
-{
-    template <typename Value>
-    juce::String shortest (Value value)
-    {
-        std::array<char, 32> text {};
-        const auto [end, error] = std::to_chars (text.data(), text.data() + text.size(), value);
-        return error == std::errc() ? juce::String (text.data(), (size_t) (end - text.data())) : juce::String (value);
-    }
-} // namespace
-
 juce::String withoutByteOrderMark (const juce::String& text)
 {
     return text.startsWithChar ((juce::juce_wchar) 0xfeff) ? text.substring (1) : text;
-}
-
-juce::String numberText (double value)
-{
-    return shortest (value);
-}
-
-juce::String numberText (float value)
-{
-    return shortest (value);
 }
 
 double levelDb (std::span<const Section> sections, const FrequencyTerms& terms, double sampleRate)

@@ -61,10 +61,6 @@ bool looksLikeFilterText (const juce::MemoryBlock&);
 /** The text without the byte order mark some editors put first. */
 juce::String withoutByteOrderMark (const juce::String&);
 
-/** A number as short as it reads back exactly ("24000", "0.1"), for messages. */
-juce::String numberText (double);
-juce::String numberText (float);
-
 /** The level in dB of sections in series at a frequency, from Tarnova's precise band designs at the
     sample rate: what the filter text plays.
 */
