@@ -27,9 +27,9 @@ test-unit: configure
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit
 
 # Everything `make test` builds, against another JUCE tree in a build folder of its own, with the unit
-# and tool tests:  make test-juce JUCE_DIR=/path/to/JUCE BUILD_DIR=build-juce
+# and tool tests and the package's:  make test-juce JUCE_DIR=/path/to/JUCE BUILD_DIR=build-juce
 test-juce: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L "unit|render|fit|presets"
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L "unit|render|fit|presets|package"
 
 # The filter kernel and band design tests built for 64-bit ARM and run under qemu.
 test-aarch64: setup
