@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sanitizer and fuzz runs, each build in a folder of its own (`make sanitizers`):
-#   1. clang, AddressSanitizer + UndefinedBehaviorSanitizer + libFuzzer coverage: the unit, host and
-#      command-line tool suites, then each fuzz target for FUZZ_SECONDS;
+#   1. clang 16 on LLVM's libc++ 16, the standard library of the Mac builds, with Apple's availability
+#      markings in force (cmake/TarnovaLibcxx.cmake), AddressSanitizer + UndefinedBehaviorSanitizer +
+#      libFuzzer coverage: everything built, the unit, host and command-line tool suites run, then
+#      each fuzz target for FUZZ_SECONDS;
 #   2. ThreadSanitizer: the tests where threads meet (ctest label "concurrency") and the tools' tests,
 #      whose batches render several files at once and whose fit works on two threads.
 #
@@ -20,9 +22,9 @@ say() { echo "sanitizers: $*"; }
 # -O1 with line tables: fast to build, fast enough to run, and readable reports.
 configure()
 {
-    local folder="$1"
-    shift
-    CC=clang CXX=clang++ cmake -S "$root" -B "$root/$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    local folder="$1" compiler="$2"
+    shift 2
+    CC="$compiler" CXX="${compiler/clang/clang++}" cmake -S "$root" -B "$root/$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
         ${juceDir:+"-DJUCE_DIR=$juceDir"} "$@" > /dev/null
@@ -37,18 +39,24 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:detect_deadlocks=0"
 
 #-------------------------------------------------------------------------------
-say "AddressSanitizer + UndefinedBehaviorSanitizer build"
+# What the libc++ build cannot refuse by itself (see cmake/TarnovaLibcxx.cmake): std::pmr, which
+# Apple's libc++ has from macOS 14 and libc++ 16 does not mark, and std::filesystem (macOS 10.15),
+# which it marks header by header in a way that only applies on Apple's platforms.
+if grep -rnE "std::pmr|<memory_resource>|std::filesystem|<filesystem>" "$root"/{plugin,suite,tools,tests,bench}; then
+    say "FAILED: Apple's libc++ lacks std::pmr before macOS 14 and std::filesystem before 10.15"
+    exit 1
+fi
+
+say "libc++, AddressSanitizer + UndefinedBehaviorSanitizer build"
 start=$SECONDS
-configure build-asan -DTARNOVA_SANITIZE=address -DTARNOVA_FUZZ=ON
-toolTargets=(tarnova-render tarnova-fit TarnovaRenderTests TarnovaFitTests TarnovaToolTests TarnovaPresetTests)
-cmake --build "$root/build-asan" -j "$jobs" --target TarnovaTests TarnovaHostTests "${toolTargets[@]}" \
-    TarnovaFuzzState TarnovaFuzzProcess TarnovaFuzzPresets TarnovaFuzzCurve
+configure build-asan clang-16 -DTARNOVA_LIBCXX=ON -DTARNOVA_SANITIZE=address -DTARNOVA_FUZZ=ON
+cmake --build "$root/build-asan" -j "$jobs"
 say "built in $((SECONDS - start)) s"
 
 start=$SECONDS
 # The standalone window and JACK tests and the package test need the whole Release build.
 (cd "$root/build-asan" && ctest --output-on-failure --timeout 600 -j "$jobs" -LE "jack|package" -E "standalone-window")
-say "unit, host, tool and corpus tests under ASan + UBSan in $((SECONDS - start)) s"
+say "unit, host, tool and corpus tests on libc++ under ASan + UBSan in $((SECONDS - start)) s"
 
 for target in State Process Presets Curve; do
     corpus="$(echo "$target" | tr '[:upper:]' '[:lower:]')"
@@ -71,7 +79,8 @@ done
 #-------------------------------------------------------------------------------
 say "ThreadSanitizer build"
 start=$SECONDS
-configure build-tsan -DTARNOVA_SANITIZE=thread
+configure build-tsan clang -DTARNOVA_SANITIZE=thread
+toolTargets=(tarnova-render tarnova-fit TarnovaRenderTests TarnovaFitTests TarnovaToolTests TarnovaPresetTests)
 cmake --build "$root/build-tsan" -j "$jobs" --target TarnovaHostTests "${toolTargets[@]}"
 say "built in $((SECONDS - start)) s"
 

@@ -18,6 +18,8 @@ packages=(
     libnlopt-cxx-dev
     xvfb xauth xdotool x11-apps lilv-utils libserd-dev
     clang libclang-rt-14-dev
+    clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev
+    locales
     help2man librsvg2-bin lintian
     jackd2 libjack-jackd2-dev
     g++-aarch64-linux-gnu qemu-user googletest zlib1g-dev:arm64
@@ -106,5 +108,14 @@ fetchJuce()
     say "JUCE ready in $juceTree"
 }
 
+# A comma-decimal locale for the tests that run the plug-in and the tools as under a host that sets one.
+addTestLocale()
+{
+    locale -a 2> /dev/null | grep -qix 'de_DE.utf8' && return
+    say "generating the de_DE.UTF-8 locale for the tests"
+    asRoot localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+}
+
 installPackages
+addTestLocale
 fetchJuce
