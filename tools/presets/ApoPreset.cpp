@@ -74,6 +74,9 @@ namespace
         if (! juce::exactlyEqual (set.preampDb, 0.0))
             parts.add ("preamp " + ParametricFilters::numberText (set.preampDb) + " dB: set it on the fader");
 
+        if (const auto note = ParametricFilters::equaliserNote (set); note.isNotEmpty())
+            parts.add (note);
+
         parts.addArray (set.warnings);
         return parts.joinIntoString ("; ");
     }
