@@ -233,6 +233,9 @@ TEST (CurveFile, GoodFilesAreRead)
           "",
           { 20, 40, 80 },
           { -1, 2, 3.5 } },
+        // Two points are a line, as house curves are often written.
+        { "20 0\n20000 0\n", "", { 20, 20000 }, { 0, 0 } },
+        { "GraphicEQ: 20 3; 20000 -3", "", { 20, 20000 }, { 3, -3 } },
     };
 
     for (const auto& c : cases)
@@ -256,8 +259,8 @@ TEST (CurveFile, BadFilesAreRefusedWithTheLineAndTheReason)
         const char* column;
         const char* error;
     } cases[] {
-        { "", "", "at least 3 points, found 0" },
-        { "20,1\n40,2\n", "", "at least 3 points, found 2" },
+        { "", "", "at least 2 points, found 0" },
+        { "20,1\n", "", "at least 2 points, found 1" },
         { "20,1\n40,x\n80,3\n", "", "line 2: 'x' is not a level" },
         { "20,1\n40,nan\n80,3\n", "", "line 2: 'nan' is not a level" },
         { "inf,1\n40,2\n80,3\n", "", "line 1: 'inf' is not a frequency" },
@@ -273,7 +276,7 @@ TEST (CurveFile, BadFilesAreRefusedWithTheLineAndTheReason)
         { "# x\nGraphicEQ: 20 1; 40 2; 40 3;", "", "line 2: frequencies must increase (40 Hz follows 40 Hz)" },
         { "GraphicEQ: 20 1; 40 nan; 80 3", "", "line 1: 'nan' is not a level" },
         { "GraphicEQ: 0 1; 40 2; 80 3", "", "line 1: frequencies must be above 0 Hz" },
-        { "GraphicEQ: 20 1; 40 2;", "", "line 1: a curve needs at least 3 points, found 2" },
+        { "GraphicEQ: 20 1;", "", "line 1: a curve needs at least 2 points, found 1" },
         { "GraphicEQ: 20 1; 40; 80 3", "", "line 1: '40' is not a frequency and a level" },
         { "GraphicEQ: 20 1;; 40 2; 80 3", "", "line 1: '' is not a frequency and a level" },
         { "GraphicEQ: 20 1; 40 2; 80 3\nGraphicEQ: 20 1; 40 2; 80 3", "", "line 2: a second GraphicEQ: line (the first is line 1)" },
@@ -284,7 +287,10 @@ TEST (CurveFile, BadFilesAreRefusedWithTheLineAndTheReason)
         // Filter text: the reader's own refusals, and filters that differ per channel.
         { "Preamp: -3 dB\nFilter 1: ON PK Fc 1000 Hz Gain -3 dB\n", "", "line 2: PK needs Q" },
         { "Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1\nChannel: L\nFilter 2: ON PK Fc 80 Hz Gain 3 dB Q 1\n", "",
-          "line 3: the filters differ per channel" },
+          "line 3: the filters differ per channel (Channel:), and a target is one response for every channel" },
+        { "Filter Settings file\nEqualiser: Generic\nFilter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1\nFilter 2: ON None\n"
+          "Filter 1: ON PK Fc 80 Hz Gain 3 dB Q 1\nFilter 2: ON None\n",
+          "", "line 5: the filters differ per channel (Filter 1 again: a section per channel), and a target is one response" },
         { "20\n40\n80\n", "", "line 1: expected at least 2 columns" },
         { "Hz,dB\n20,1\n40,2\n80,3\n", "raw", "line 1: no column 'raw' (the columns are Hz, dB)" },
         { "20,1\n40,2\n80,3\n", "raw", "line 1: --column needs a first line of column names" },
@@ -352,6 +358,13 @@ TEST (CurveFile, ApoTextTellsWhatIsNotPartOfTheTarget)
           { "note: NAME: preamp -3.5 dB is not part of the target",
             "warning: NAME: line 1: Include: is not followed; only this file's curve is read" } },
         { "Preamp: 0 dB\nGraphicEQ: 20 6; 40 5; 80 4\n", CurveFile::Format::graphicEq, {} },
+        { "Filter Settings file\nEqualiser: DSP 8x8\nFilter  1: ON  PK  Fc 1000 Hz  Gain -3,00 dB  Q 1,410\nFilter  2: ON  None\n",
+          CurveFile::Format::filterText,
+          { "note: NAME: the export is for REW's equaliser 'DSP 8x8', whose filters may be defined otherwise than the cookbook's "
+            "sections Tarnova plays" } },
+        { "Filter Settings file\nEqualiser: Generic\nFilter  1: ON  PK  Fc 1000 Hz  Gain -3.00 dB  Q 1.410\n",
+          CurveFile::Format::filterText,
+          {} },
         { "Hz,dB\n20,1\n40,2\n80,3\n", CurveFile::Format::columns, {} },
     };
 
@@ -576,7 +589,7 @@ TEST_F (FitToolTest, AMeasurementFitsTheSameAtAnyLevel)
 
 TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
 {
-    file ("two-points.csv").replaceWithText ("20,1\n40,2\n");
+    file ("one-point.csv").replaceWithText ("20,1\n");
     file ("good.csv").replaceWithText ("20,1\n1000,2\n20000,3\n");
     file ("high.csv").replaceWithText ("30000,1\n40000,2\n50000,3\n");
     file ("empty.frd").replaceWithText ("* Freq(Hz) SPL(dB) Phase(degrees)\n");
@@ -591,7 +604,7 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
         const char* error;
     } cases[] {
         { { "missing.csv" }, 1, "cannot read the file" },
-        { { "two-points.csv" }, 1, "at least 3 points" },
+        { { "one-point.csv" }, 1, "at least 2 points, found 1" },
         { { "high.csv" }, 1, "the target covers none of 20 to 20000 Hz" },
         { { "good.csv", "--column", "raw" }, 1, "--column needs a first line" },
         { { "good.csv", "--measured", "good.csv" }, 2, "give one target" },
@@ -600,6 +613,7 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
         { { "good.csv", "--from", "5000", "--to", "100" }, 2, "--from must be below --to" },
         { { "good.csv", "--max-boost", "-1" }, 2, "--max-boost needs" },
         { { "--goal", "good.csv", "good.csv" }, 2, "--goal goes with --measured" },
+        { { "--measured", "-", "--goal", "-" }, 2, "standard input (-) can be read once" },
         { { "good.csv", "--keep", "1", "--state", "missing.state" }, 2, "missing.state" },
         { { "good.csv", "--wobble" }, 2, "unknown option --wobble" },
         { { "empty.frd" }, 1, "empty.frd: no data rows" },
@@ -623,7 +637,7 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
         EXPECT_TRUE (output.startsWith ("tarnova-fit: ") && output.contains (c.error) && output.trim().containsChar ('\n') == false)
             << arguments.joinIntoString (" ") << "\n"
             << output;
-        EXPECT_EQ (filesInFolder().joinIntoString (" "), "empty.frd falling.txt filters.txt good.csv high.csv two-points.csv");
+        EXPECT_EQ (filesInFolder().joinIntoString (" "), "empty.frd falling.txt filters.txt good.csv high.csv one-point.csv");
     }
 
     const auto help = runTool (TARNOVA_FIT_PATH, { "--help" });
@@ -633,4 +647,60 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
                                 "--rate",   "--max-boost", "--max-gain", "--min-level",  "--max-level", "--types",     "--bands", "--keep",
                                 "--state",  "--program",   "--set",      "--save-state", "--plot",      "--plot-size", "--force" })
         EXPECT_TRUE (help.output.contains (option)) << option;
+}
+
+TEST_F (FitToolTest, RewsFilterExportIsATargetFromAFileOrAPipe)
+{
+    // REW's room correction of eleven filters, as REW writes it, and the same filters as plain text.
+    const juce::StringArray filters {
+        "PK       Fc   38.50 Hz  Gain  -6.80 dB  Q  6.500", "PK       Fc   45.80 Hz  Gain   3.00 dB  Q  1.000",
+        "PK       Fc   57.20 Hz  Gain  -8.10 dB  Q  9.000", "PK       Fc   72.40 Hz  Gain  -4.40 dB  Q  5.200",
+        "PK       Fc   89.90 Hz  Gain   3.00 dB  Q  2.800", "PK       Fc   112.0 Hz  Gain  -7.20 dB  Q  7.100",
+        "PK       Fc   141.0 Hz  Gain  -3.60 dB  Q  4.400", "PK       Fc   176.0 Hz  Gain   3.00 dB  Q  3.000",
+        "PK       Fc   219.0 Hz  Gain  -5.10 dB  Q  6.000", "PK       Fc   287.0 Hz  Gain  -2.30 dB  Q  3.300",
+        "PK       Fc   355.0 Hz  Gain  -3.90 dB  Q  8.200"
+    };
+    const juce::String header ("Filter Settings file\n\nRoom EQ V5.31.3\nDated: Jan 8, 2025 11:32:39 AM\n\nNotes:92.7\n\n"
+                               "Equaliser: Generic\nRMS Average bassMax\n");
+    juce::String slots, plain;
+
+    for (int number = 1; number <= 20; ++number)
+    {
+        slots << "Filter " << juce::String (number).paddedLeft (' ', 2) << ": ON  "
+              << (number <= filters.size() ? filters[number - 1] : juce::String ("None")) << "\n";
+
+        if (number <= filters.size())
+            plain << "Filter: ON " << filters[number - 1] << "\n";
+    }
+
+    file ("rew.txt").replaceWithText (header + slots);
+    file ("rew-commas.txt").replaceWithText (header + slots.replaceCharacter ('.', ','));
+    file ("plain.txt").replaceWithText (plain);
+
+    const auto fit = [&] (const juce::StringArray& arguments)
+    {
+        const auto run = runTool (TARNOVA_FIT_PATH, arguments, folder);
+        EXPECT_EQ (run.exitCode, 0) << arguments.joinIntoString (" ") << "\n" << run.output;
+        return run.output;
+    };
+
+    // Read as its filters are: the same target, so the same fit, whichever way it comes.
+    const auto expected = fit ({ "plain.txt", "--to", "500" });
+    EXPECT_TRUE (expected.contains ("RMS")) << expected;
+    EXPECT_EQ (fit ({ "rew.txt", "--to", "500" }), expected);
+    EXPECT_EQ (fit ({ "rew-commas.txt", "--to", "500" }), expected);
+
+    const auto piped = runTool ("/bin/sh", { "-c", "cat rew.txt | '" TARNOVA_FIT_PATH "' - --to 500" }, folder);
+    EXPECT_EQ (piped.exitCode, 0) << piped.output;
+    EXPECT_EQ (piped.output, expected);
+
+    // A two-point house curve as the goal, from a named pipe.
+    file ("room.csv").replaceWithText ("20,80\n60,86\n100,79\n200,82\n1000,80\n20000,74\n");
+    file ("house.csv").replaceWithText ("20 4\n20000 -4\n");
+    const auto named = runTool (
+        "/bin/sh",
+        { "-c", "mkfifo house.pipe && (cat house.csv > house.pipe &) && '" TARNOVA_FIT_PATH "' --measured room.csv --goal house.pipe" },
+        folder);
+    EXPECT_EQ (named.exitCode, 0) << named.output;
+    EXPECT_EQ (named.output, fit ({ "--measured", "room.csv", "--goal", "house.csv" }));
 }

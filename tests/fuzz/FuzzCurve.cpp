@@ -24,7 +24,7 @@ void checkCurve (const CurveFile::Parsed& parsed)
 
     // A curve that was read is one the fit can use as it is.
     const auto& curve = parsed.curve;
-    check (curve.frequencies.size() >= 3 && curve.frequencies.size() == curve.levelsDb.size());
+    check (curve.frequencies.size() >= 2 && curve.frequencies.size() == curve.levelsDb.size());
 
     for (size_t i = 0; i < curve.frequencies.size(); ++i)
     {

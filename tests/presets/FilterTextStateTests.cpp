@@ -349,3 +349,63 @@ TEST (FilterTextState, ApoIsAPresetFormatByName)
     EXPECT_EQ (Presets::defaultFolder (Presets::Format::apo).getFileName(), "apo");
     EXPECT_NE (Presets::defaultFolder (Presets::Format::apo), juce::File::getCurrentWorkingDirectory());
 }
+
+namespace
+{
+// REW's export as REW writes it: the header, five filters the bands can play, fifteen empty slots.
+juce::String rewExport (const juce::String& equaliser = "Generic", bool decimalCommas = false, bool secondChannel = false)
+{
+    const juce::StringArray header {
+        "Filter Settings file", "", "Room EQ V5.31.3", "Dated: Jan 8, 2025 11:32:39 AM", "", "Notes:92.7", "", "Equaliser: " + equaliser,
+        "RMS Average bassMax"
+    };
+    juce::StringArray lines { "Filter  1: ON  PK       Fc   45.80 Hz  Gain   3.00 dB  Q  1.000",
+                              "Filter  2: ON  PK       Fc   120.0 Hz  Gain  -5.50 dB  Q  4.000",
+                              "Filter  3: ON  PK       Fc   312.0 Hz  Gain  -3.20 dB  Q  2.500",
+                              "Filter  4: ON  PK       Fc    1250 Hz  Gain  -2.10 dB  Q  1.800",
+                              "Filter  5: ON  PK       Fc    3150 Hz  Gain   1.50 dB  Q  0.900" };
+
+    for (int number = 6; number <= 20; ++number)
+        lines.add ("Filter " + juce::String (number).paddedLeft (' ', 2) + ": ON  None");
+
+    // A second channel's section, numbered from 1 again.
+    if (secondChannel)
+        lines.add ("Filter  1: ON  PK       Fc   45.80 Hz  Gain   3.00 dB  Q  1.000");
+
+    const auto filters = lines.joinIntoString ("\r\n");
+    return header.joinIntoString ("\r\n") + "\r\n" + (decimalCommas ? filters.replaceCharacter ('.', ',') : filters) + "\r\n";
+}
+} // namespace
+
+TEST (FilterTextState, RewsExportIsPlayedAsItsFiltersAreWithPointsOrCommas)
+{
+    for (const auto& text : { rewExport(), rewExport ("Generic", true) })
+    {
+        SCOPED_TRACE (text);
+        const auto read = readText (text);
+        ASSERT_TRUE (read.ok()) << read.error;
+        EXPECT_TRUE (read.note.startsWith ("rounding to the parameters' steps changes the response by at most ")) << read.note;
+        EXPECT_FALSE (read.note.contains ("equaliser")) << read.note;
+
+        const auto set = ParametricFilters::parse (text).set;
+        ASSERT_EQ (set.filters.size(), 5u);
+        const auto values = valuesOf (read.state);
+
+        for (const auto frequency : gridFrequencies())
+            ASSERT_NEAR (stateLevelDb (values, frequency, true), fileLevelDb (set, frequency), 0.05) << frequency << " Hz";
+    }
+
+    // Another equaliser's export is read the same, with a note that its filters may differ.
+    const auto other = readText (rewExport ("DSP 8x8"));
+    ASSERT_TRUE (other.ok()) << other.error;
+    EXPECT_EQ (valuesOf (other.state), valuesOf (readText (rewExport()).state));
+    EXPECT_TRUE (other.note.endsWith ("; the export is for REW's equaliser 'DSP 8x8', whose filters may be defined otherwise than the "
+                                      "cookbook's sections Tarnova plays"))
+        << other.note;
+
+    // A section per channel cannot be one setting.
+    const auto twoChannels = readText (rewExport ("Generic", false, true));
+    EXPECT_EQ (twoChannels.error, "line 30: the filters differ per channel (Filter 1 again: a section per channel), and Tarnova plays one "
+                                  "setting on every channel; Tarnova's five bands cannot play this exactly (tarnova-fit fits them to its "
+                                  "curve)");
+}

@@ -164,3 +164,145 @@ TEST (ParametricFilters, TellsFilterTextFromOtherFiles)
         EXPECT_EQ (ParametricFilters::looksLikeFilterText (juce::MemoryBlock (text, std::strlen (text))), expected);
     }
 }
+
+namespace
+{
+// REW's "Export filter settings as text", laid out as REW writes it: its header, then every slot
+// of the equaliser, the unused ones None.
+juce::String rewExport (const juce::StringArray& filters, const juce::String& equaliser = "Generic")
+{
+    juce::StringArray lines {
+        "Filter Settings file", "", "Room EQ V5.31.3", "Dated: Jan 8, 2025 11:32:39 AM", "", "Notes:92.7", "", "Equaliser: " + equaliser,
+        "RMS Average bassMax"
+    };
+    lines.addArray (filters);
+    return lines.joinIntoString ("\n") + "\n";
+}
+
+// The first filter line of rewExport's text.
+constexpr int rewFirstLine = 10;
+
+juce::StringArray rewSlots (const juce::StringArray& used, int slots = 20)
+{
+    auto lines = used;
+
+    for (int number = used.size() + 1; number <= slots; ++number)
+        lines.add ("Filter " + juce::String (number).paddedLeft (' ', 2) + ": ON  None");
+
+    return lines;
+}
+} // namespace
+
+TEST (ParametricFilters, ReadsRewsExportAsRewWritesIt)
+{
+    const juce::StringArray points { "Filter  1: ON  PK       Fc   45.80 Hz  Gain   3.00 dB  Q  1.000",
+                                     "Filter  2: ON  PK       Fc   120.0 Hz  Gain  -5.50 dB  Q  4.000",
+                                     "Filter  3: OFF PK       Fc   312.0 Hz  Gain  -3.20 dB  Q  2.500" };
+    const juce::StringArray commas { "Filter  1: ON  PK       Fc   45,80 Hz  Gain   3,00 dB  Q  1,000",
+                                     "Filter  2: ON  PK       Fc   120,0 Hz  Gain  -5,50 dB  Q  4,000",
+                                     "Filter  3: OFF PK       Fc   312,0 Hz  Gain  -3,20 dB  Q  2,500" };
+    const std::vector<Expected> three { { true, BandType::Peak, 45.8, 1, 3 },
+                                        { true, BandType::Peak, 120, 4, -5.5 },
+                                        { false, BandType::Peak, 312, 2.5, -3.2 } };
+
+    auto twoChannels = rewSlots ({ points[0] }, 2);
+    twoChannels.addArray (rewSlots ({ points[1].replace ("Filter  2", "Filter  1") }, 2));
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        std::vector<Expected> filters;
+        int firstPerChannelLine = 0;
+    } cases[] {
+        { "header, three filters, seventeen None", rewExport (rewSlots (points)), three },
+        { "decimal commas", rewExport (rewSlots (commas)), three },
+        { "byte order mark, CRLF, blank lines before the title",
+          juce::String::fromUTF8 ("\xef\xbb\xbf\r\n\r\n") + rewExport (rewSlots (points, 6)).replace ("\n", "\r\n"), three },
+        { "every slot used", rewExport (points), three },
+        { "a header that names a filter, a comment after it",
+          "Filter Settings file\nNotes: Filter 2 was moved\n\nFilter  1: ON  PK  Fc 45.80 Hz  Gain 3.00 dB  Q 1.000\n# mine\n",
+          { three[0] } },
+        { "commas outside REW's export, units stuck on",
+          "Filter 1: ON PK Fc 38,50Hz Gain -6,80dB Q 6,500",
+          { { true, BandType::Peak, 38.5, 6.5, -6.8 } } },
+        { "two channels: the numbers start again", rewExport (twoChannels), { three[0], three[1] }, rewFirstLine + 2 },
+        { "numbers given twice outside REW's export are labels",
+          "Filter 1: ON PK Fc 1000 Hz Gain 3 dB Q 1\nFilter 1: ON PK Fc 50 Hz Gain 1 dB Q 1",
+          { { true, BandType::Peak, 1000, 1, 3 }, { true, BandType::Peak, 50, 1, 1 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = parse (c.text);
+        ASSERT_TRUE (result.ok()) << result.error;
+
+        const auto& filters = result.set.filters;
+        ASSERT_EQ (filters.size(), c.filters.size());
+
+        for (size_t i = 0; i < filters.size(); ++i)
+        {
+            EXPECT_EQ (filters[i].on, c.filters[i].on);
+            EXPECT_EQ (filters[i].section.type, c.filters[i].type);
+            EXPECT_DOUBLE_EQ (filters[i].section.frequency, c.filters[i].frequency);
+            EXPECT_DOUBLE_EQ (filters[i].section.q, c.filters[i].q);
+            EXPECT_DOUBLE_EQ (filters[i].section.gainDb, c.filters[i].gainDb);
+        }
+
+        EXPECT_EQ (result.set.firstPerChannelLine, c.firstPerChannelLine);
+    }
+
+    // The line of the second section's first filter, and why.
+    EXPECT_EQ (ParametricFilters::perChannelText (parse (cases[6].text).set),
+               "line 12: the filters differ per channel (Filter 1 again: a section per channel)");
+
+    // Only another equaliser than REW's generic one is worth a note.
+    EXPECT_EQ (ParametricFilters::equaliserNote (parse (rewExport (points)).set), "");
+    EXPECT_EQ (ParametricFilters::equaliserNote (parse (rewExport (points, "DSP 8x8")).set),
+               "the export is for REW's equaliser 'DSP 8x8', whose filters may be defined otherwise than the cookbook's sections "
+               "Tarnova plays");
+}
+
+TEST (ParametricFilters, RefusesWhatRewWritesThatTheBandsDoNotPlay)
+{
+    const auto good = "Filter  1: ON  PK       Fc   45.80 Hz  Gain   3.00 dB  Q  1.000";
+    const auto withSecond = [&] (const juce::String& second) { return rewExport (rewSlots ({ good, second }, 4)); };
+    const auto second = juce::String (rewFirstLine + 1);
+
+    const std::vector<std::pair<juce::String, juce::String>> cases {
+        { withSecond ("Filter  2: ON  LS       Fc   80.00 Hz  Gain   3.00 dB"), "line " + second + ": filter type 'LS' is not read" },
+        { withSecond ("Filter  2: ON  HS       Fc   8000 Hz  Gain  -3.00 dB"), "line " + second + ": filter type 'HS' is not read" },
+        { withSecond ("Filter  2: ON  LS 6dB   Fc   80.00 Hz  Gain   3.00 dB"), "line " + second + ": filter type 'LS 6dB' is not read" },
+        { withSecond ("Filter  2: ON  HS 12dB  Fc   8000 Hz  Gain  -3.00 dB"), "line " + second + ": filter type 'HS 12dB' is not read" },
+        { withSecond ("Filter  2: ON  NO       Fc   60.00 Hz"), "line " + second + ": filter type 'NO' is not read" },
+        { withSecond ("Filter  2: ON  AP       Fc   60.00 Hz  Q  1.000"), "line " + second + ": filter type 'AP' is not read" },
+        { withSecond ("Filter  2: ON  BP       Fc   60.00 Hz  Q  1.000"), "line " + second + ": filter type 'BP' is not read" },
+        { withSecond ("Filter  2: ON  Modal    Fc   60.00 Hz  Gain  -6.00 dB  Q  8.000"),
+          "line " + second + ": filter type 'Modal' is not read" },
+        { withSecond ("Filter  2: ON  None     Fc   60.00 Hz"), "line " + second + ": unexpected 'Fc' after None" },
+        { withSecond ("Filter  2: ON  PK       Fc   120,0 Hz  Gain  -5.50 dB  Q  4.000"),
+          "line " + second + ": Fc '120,0' has a decimal comma where line " + juce::String (rewFirstLine) + " has a point" },
+        { withSecond ("Filter  2: ON  PK       Fc   1,200.5 Hz  Gain  -5.50 dB  Q  4.000"),
+          "line " + second + ": Fc '1,200.5' has both a decimal comma and a point" },
+        { withSecond ("RMS Average bassMax"), "line " + second + ": 'RMS Average bassMax' is not a filter line" },
+        { withSecond ("Equaliser: Generic"), "line " + second + ": 'Equaliser:' is not read" },
+        { rewExport (rewSlots ({})), "holds no filters, only empty (None) slots" },
+        { rewExport ({}), "holds no Filter lines" },
+        // Outside REW's export, today's rules.
+        { "Filter 1: ON PK Fc 45.80 Hz Gain 3 dB Q 1\nFilter 2: ON None",
+          "line 2: filter type 'None' is not read (PK, PEQ, LSC, HSC, LPQ, HPQ, LP and HP are; None is an empty slot in REW's export with its header)" },
+        { "Room EQ V5.31.3\nFilter 1: ON PK Fc 45.80 Hz Gain 3 dB Q 1", "line 1: 'Room EQ V5.31.3' is not a filter line" },
+        { "Filter 1: ON PK Fc 45,80 Hz Gain 3.5 dB Q 1", "line 1: Gain '3.5' has a decimal point where line 1 has a comma" },
+        { "Filter 1: ON PK Fc 12,0,0 Hz Gain 3 dB Q 1", "line 1: Fc '12,0,0' is not a finite number" },
+        { "Preamp: -6,3 dB\nFilter 1: ON PK Fc 45,80 Hz Gain 3 dB Q 1", "line 1: Preamp '-6,3' is not a finite number" },
+    };
+
+    for (const auto& [text, error] : cases)
+    {
+        SCOPED_TRACE (text);
+        const auto result = parse (text);
+        EXPECT_TRUE (result.error.startsWith (error)) << result.error;
+        EXPECT_TRUE (result.set.filters.empty());
+    }
+}

@@ -652,3 +652,25 @@ TEST_F (RenderTest, HelpListsThePresetOptions)
     for (const auto* option : { "--save-preset NAME", "--preset-format LIST", "--preset-dir DIR", ".vstpreset", ".aupreset" })
         EXPECT_TRUE (run.output.contains (option)) << option;
 }
+
+TEST_F (RenderTest, RewsFilterExportIsReadAsStateFromAFileOrStandardInput)
+{
+    file ("rew.txt").replaceWithText ("Filter Settings file\n\nRoom EQ V5.31.3\nDated: Jan 8, 2025 11:32:39 AM\n\nNotes:92.7\n\n"
+                                      "Equaliser: DSP 8x8\nRMS Average bassMax\n"
+                                      "Filter  1: ON  PK       Fc   1000 Hz  Gain   6,00 dB  Q  1,000\n"
+                                      "Filter  2: ON  None\n");
+    const juce::StringArray response { "--response", "1000,20,20000" };
+
+    auto fromFile = response;
+    fromFile.addArray ({ "--state", file ("rew.txt").getFullPathName() });
+    const auto run = render (fromFile);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("1000 Hz 6.00 dB\n20 Hz 0.00 dB\n20000 Hz 0.00 dB")) << run.output;
+    EXPECT_TRUE (run.output.contains ("tarnova-render: note: rew.txt: rounding to the parameters' steps changes the response by at most "
+                                      "0.00 dB; the export is for REW's equaliser 'DSP 8x8'"))
+        << run.output;
+
+    const auto piped = runTool ("/bin/sh", { "-c", "cat rew.txt | '" TARNOVA_RENDER_PATH "' --state - --response 1000,20,20000" }, folder);
+    ASSERT_EQ (piped.exitCode, 0) << piped.output;
+    EXPECT_TRUE (piped.output.contains ("1000 Hz 6.00 dB\n20 Hz 0.00 dB\n20000 Hz 0.00 dB")) << piped.output;
+}

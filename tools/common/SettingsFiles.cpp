@@ -17,7 +17,7 @@ namespace
     bool applyStartingSettings (TarnovaAudioProcessor& processor, const SharedOptions& options, Reporter& reporter)
     {
         if (options.stateFile.isNotEmpty())
-            reporter.report (EqualiserSettings::loadState (processor, fileFromArgument (options.stateFile)));
+            reporter.report (EqualiserSettings::loadState (processor, inputFromArgument (options.stateFile)));
 
         if (options.program.isNotEmpty())
             reporter.report (EqualiserSettings::selectProgram (processor, options.program));

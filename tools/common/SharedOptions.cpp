@@ -33,6 +33,11 @@ juce::File fileFromArgument (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
+juce::File inputFromArgument (const juce::String& path)
+{
+    return path == "-" ? juce::File ("/dev/stdin") : fileFromArgument (path);
+}
+
 std::optional<double> parsePositiveNumber (const juce::String& text)
 {
     const auto value = NumberText::parse (text);

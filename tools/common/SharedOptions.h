@@ -64,6 +64,9 @@ juce::String parseArguments (const juce::StringArray& arguments, SharedOptions& 
 /** A path from the command line, relative to the current folder. */
 juce::File fileFromArgument (const juce::String& path);
 
+/** A file to read from the command line: as fileFromArgument, and "-" is standard input. */
+juce::File inputFromArgument (const juce::String& path);
+
 /** A number above 0 in plain decimal or exponent notation: every number the tools read. */
 std::optional<double> parsePositiveNumber (const juce::String&);
 

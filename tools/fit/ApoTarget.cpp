@@ -156,8 +156,7 @@ CurveFile::Parsed filterResponse (const juce::String& text, const CurveFile::Ran
     // Summed, filters for different channels would make a response no channel has.
     if (set.firstPerChannelLine != 0)
     {
-        result.error = "line " + juce::String (set.firstPerChannelLine)
-                       + ": the filters differ per channel (Channel:), and a target is one response for every channel";
+        result.error = ParametricFilters::perChannelText (set) + ", and a target is one response for every channel";
         return result;
     }
 
@@ -183,6 +182,9 @@ CurveFile::Parsed filterResponse (const juce::String& text, const CurveFile::Ran
 
     if (! juce::exactlyEqual (set.preampDb, 0.0))
         result.remarks.add (preampNote (set.preampDb));
+
+    if (const auto note = ParametricFilters::equaliserNote (set); note.isNotEmpty())
+        result.remarks.add ("note: " + note);
 
     for (const auto& warning : set.warnings)
         result.remarks.add ("warning: " + warning);

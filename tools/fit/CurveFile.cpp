@@ -5,6 +5,7 @@
 #include <NumberText.h>
 #include <ParametricFilters.h>
 #include <PluginState.h>
+#include <Presets.h>
 
 namespace CurveFile
 {
@@ -152,7 +153,7 @@ juce::String Points::add (double frequencyHz, double levelDb)
 juce::String Points::checkCount() const
 {
     const auto count = curve.frequencies.size();
-    return count < 3 ? "a curve needs at least 3 points, found " + juce::String ((int) count) : juce::String();
+    return count < 2 ? "a curve needs at least 2 points, found " + juce::String ((int) count) : juce::String();
 }
 
 Parsed parse (const juce::String& text, const juce::String& column, const Range& range)
@@ -186,13 +187,13 @@ Parsed parseData (const void* data, size_t size, const juce::String& column, con
 
 Parsed read (const juce::File& file, const juce::String& column, const Range& range)
 {
-    juce::MemoryBlock data;
     const auto name = file.getFullPathName();
+    const auto data = file.existsAsFile() ? Presets::readToEnd (file, std::numeric_limits<int>::max()) : std::nullopt;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+    if (! data.has_value())
         return { {}, name + ": cannot read the file", Format::columns, {} };
 
-    auto result = parseData (data.getData(), data.getSize(), column, range);
+    auto result = parseData (data->getData(), data->getSize(), column, range);
 
     if (result.error.isNotEmpty())
         result.error = name + ": " + result.error;

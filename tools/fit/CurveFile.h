@@ -50,7 +50,7 @@ Parsed parse (const juce::String& text, const juce::String& column = {}, const R
 /** Reads raw bytes, which must be UTF-8 text. */
 Parsed parseData (const void* data, size_t size, const juce::String& column = {}, const Range& = {});
 
-/** Reads a file; errors and remarks name it. */
+/** Reads a file, a named pipe or standard input ("/dev/stdin"); errors and remarks name it. */
 Parsed read (const juce::File&, const juce::String& column = {}, const Range& = {});
 
 /** Levels further apart than this, lowest to highest, are taken for a mistake rather than a
@@ -67,7 +67,9 @@ public:
     */
     juce::String add (double frequencyHz, double levelDb);
 
-    /** An error when there are fewer than 3 points. */
+    /** An error when there are fewer than 2 points: two are a straight line in log frequency between
+        them, held flat outside, as every curve is.
+    */
     juce::String checkCount() const;
 
     EqualiserFit::Target curve;

@@ -17,9 +17,11 @@ juce::String fitUsageText()
                          "                          (dB), as CSV, REW and FRD exports have them (commas, semicolons, tabs or\n"
                          "                          spaces; '#' and '*' lines are comments; an optional first line names the\n"
                          "                          columns; a phase column is ignored); an Equalizer APO 'GraphicEQ:' line;\n"
-                         "                          or APO parametric filter text, whose ON filters' combined response at\n"
-                         "                          --rate is the target. A preamp is reported, not fitted. The curve is\n"
-                         "                          followed as written, level included\n"
+                         "                          or APO parametric filter text or REW's filter export (decimal commas\n"
+                         "                          too), whose ON filters' combined response at --rate is the target. A\n"
+                         "                          preamp is reported, not fitted. Two points or more are a curve, straight\n"
+                         "                          in log frequency between them and flat outside; it is followed as\n"
+                         "                          written, level included. - (or a pipe) reads standard input\n"
                          "  --column NAME           the level column by its name (default: the second column)\n"
                          "  --measured FILE         a measurement to correct, in any format CURVE reads and at any level (e.g.\n"
                          "                          SPL): the fit follows GOAL minus MEASURED, each without its average level\n"
@@ -282,6 +284,11 @@ juce::String parseFitCommandLine (const juce::StringArray& arguments, FitCommand
 
     if (command.goalFile.isNotEmpty() && command.measuredFile.isEmpty())
         return "--goal goes with --measured";
+
+    const juce::StringArray inputs { command.curveFile, command.measuredFile, command.goalFile, command.shared.stateFile };
+
+    if (std::count (inputs.begin(), inputs.end(), "-") > 1)
+        return "standard input (-) can be read once: give the other files by name";
 
     if (command.referenceFile.isNotEmpty() && command.column.isNotEmpty())
         return "--column reads curve files, not recordings";

@@ -16,7 +16,7 @@ namespace
     std::variant<EqualiserFit::Target, juce::String> readCurve (const FitCommand& command, const juce::String& path, Reporter& reporter)
     {
         const auto read =
-            CurveFile::read (fileFromArgument (path), command.column, { command.fit.fromHz, command.fit.toHz, command.fit.sampleRate });
+            CurveFile::read (inputFromArgument (path), command.column, { command.fit.fromHz, command.fit.toHz, command.fit.sampleRate });
 
         if (read.error.isNotEmpty())
             return read.error;
@@ -101,7 +101,7 @@ namespace
         if (const auto* target = std::get_if<EqualiserFit::Target> (&curve))
         {
             if (const auto level = averageLevelDb (*target, command.fit); std::abs (level) > largestPlainLevelDb)
-                reporter.report ("warning: " + fileFromArgument (command.curveFile).getFullPathName() + ": its average level is "
+                reporter.report ("warning: " + inputFromArgument (command.curveFile).getFullPathName() + ": its average level is "
                                  + NumberText::fixed (level, 1)
                                  + " dB, which the fit follows as written (--measured takes a measurement's level out)");
         }

@@ -75,6 +75,9 @@ namespace
         if (! juce::exactlyEqual (set.preampDb, 0.0))
             parts.add ("preamp " + NumberText::shortest (set.preampDb) + " dB: set it on the fader");
 
+        if (const auto note = ParametricFilters::equaliserNote (set); note.isNotEmpty())
+            parts.add (note);
+
         parts.addArray (set.warnings);
         return parts.joinIntoString ("; ");
     }

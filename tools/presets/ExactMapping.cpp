@@ -107,8 +107,7 @@ Result assign (const ParametricFilters::FilterSet& set)
     const auto fail = [] (const juce::String& why) { return Result { {}, false, why + fitHint }; };
 
     if (set.firstPerChannelLine != 0)
-        return fail ("line " + juce::String (set.firstPerChannelLine)
-                     + ": the filters differ per channel (Channel:), and Tarnova plays one setting on every channel");
+        return fail (ParametricFilters::perChannelText (set) + ", and Tarnova plays one setting on every channel");
 
     std::vector<Filter> on;
     std::copy_if (set.filters.begin(), set.filters.end(), std::back_inserter (on), [] (const Filter& f) { return f.on; });

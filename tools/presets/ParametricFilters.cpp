@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 
 // Why the codes read here play as Tarnova's bands (plugin/BandDesign.cpp), with the cookbook's
 // w0 = 2 pi Fc / Fs, A = 10^(gain/40) and alpha = sin (w0) / (2 Q):
@@ -34,6 +35,22 @@ namespace
                                  Code { "LPQ", BandType::LowPass, true },  Code { "HPQ", BandType::HighPass, true },
                                  Code { "LP", BandType::LowPass, false },  Code { "HP", BandType::HighPass, false } };
 
+    // REW's title line, which starts its export's header block.
+    constexpr auto rewTitle = "Filter Settings file";
+
+    // No field of a filter line holds a thousands separator, so a comma can only be a decimal one.
+    juce::String withDecimalPoint (const juce::String& text)
+    {
+        return text.replaceCharacter (',', '.');
+    }
+
+    // The decimal mark a file's filter lines use, set by the first number that has one.
+    struct DecimalMark
+    {
+        juce::juce_wchar mark = 0;
+        int line = 0;
+    };
+
     juce::String quoted (const juce::String& text)
     {
         constexpr int longest = 40;
@@ -54,7 +71,7 @@ namespace
             const auto unitLength = lower.endsWith ("hz") || lower.endsWith ("db") ? 2 : 0;
             const auto number = token.dropLastCharacters (unitLength);
 
-            if (unitLength > 0 && NumberText::parse (number).has_value())
+            if (unitLength > 0 && NumberText::parse (withDecimalPoint (number)).has_value())
                 tokens.add (number), tokens.add (token.getLastCharacters (unitLength));
             else
                 tokens.add (token);
@@ -66,14 +83,15 @@ namespace
     class LineReader
     {
     public:
-        LineReader (const juce::StringArray& lineTokens, int lineNumber)
+        LineReader (const juce::StringArray& lineTokens, int lineNumber, DecimalMark* decimalMark = nullptr)
             : tokens (lineTokens)
             , line (lineNumber)
+            , fileMark (decimalMark)
         {
         }
 
         bool atEnd() const noexcept { return next >= tokens.size(); }
-        juce::String peek() const { return tokens[next]; }
+        juce::String peek (int ahead = 0) const { return tokens[next + ahead]; }
         juce::String take() { return tokens[next++]; }
 
         // Takes the unit after a number when it is there.
@@ -90,7 +108,23 @@ namespace
 
             const auto text = take();
 
-            if (const auto value = NumberText::parse (text))
+            if (fileMark != nullptr)
+            {
+                if (text.containsChar (',') && text.containsChar ('.'))
+                    return fail (what + " " + quoted (text) + " has both a decimal comma and a point");
+
+                if (const juce::juce_wchar mark = text.containsChar (',') ? ',' : text.containsChar ('.') ? '.' : 0; mark != 0)
+                {
+                    if (fileMark->mark == 0)
+                        *fileMark = { mark, line };
+                    else if (fileMark->mark != mark)
+                        return fail (what + " " + quoted (text) + " has a decimal " + (mark == ',' ? "comma" : "point") + " where line "
+                                     + juce::String (fileMark->line) + " has a " + (mark == ',' ? "point" : "comma")
+                                     + ": a file writes its numbers one way");
+                }
+            }
+
+            if (const auto value = NumberText::parse (fileMark != nullptr ? withDecimalPoint (text) : text))
                 return value;
 
             return fail (what + " " + quoted (text) + " is not a finite number");
@@ -109,9 +143,26 @@ namespace
     private:
         const juce::StringArray& tokens;
         int line, next = 0;
+        DecimalMark* fileMark;
     };
 
-    std::optional<Filter> readFilter (LineReader& reader, int line, double sampleRate)
+    // REW writes a slope after some codes ("LS 6dB", "HS 12dB"), which tokensOf splits as a number
+    // and its unit: the type is then all three, named as written.
+    juce::String typeText (LineReader& reader)
+    {
+        auto type = reader.take();
+
+        if (NumberText::parse (withDecimalPoint (reader.peek())).has_value() && reader.peek (1).equalsIgnoreCase ("dB"))
+        {
+            type << " " << reader.take();
+            type << reader.take();
+        }
+
+        return type;
+    }
+
+    // Nothing, with no error, is one of REW's empty slots ("None"), read when emptySlots is true.
+    std::optional<Filter> readFilter (LineReader& reader, int line, double sampleRate, bool emptySlots)
     {
         Filter filter;
         filter.line = line;
@@ -126,11 +177,22 @@ namespace
         if (reader.atEnd())
             return reader.fail ("the filter type is missing");
 
-        const auto codeText = reader.take().toUpperCase();
-        const auto* code = std::find_if (codes.begin(), codes.end(), [&] (const Code& c) { return codeText == c.text; });
+        const auto type = typeText (reader);
+        const auto* code = std::find_if (codes.begin(), codes.end(), [&] (const Code& c) { return type.equalsIgnoreCase (c.text); });
+
+        if (emptySlots && type.equalsIgnoreCase ("None"))
+        {
+            if (! reader.atEnd())
+                return reader.fail ("unexpected " + quoted (reader.peek()) + " after None");
+
+            return std::nullopt;
+        }
 
         if (code == codes.end())
-            return reader.fail ("filter type " + quoted (codeText) + " is not read (PK, PEQ, LSC, HSC, LPQ, HPQ, LP and HP are)");
+            return reader.fail ("filter type " + quoted (type) + " is not read (PK, PEQ, LSC, HSC, LPQ, HPQ, LP and HP are"
+                                + (type.equalsIgnoreCase ("None")
+                                       ? juce::String ("; None is an empty slot in REW's export with its header)")
+                                       : juce::String (")")));
 
         std::optional<double> fc, gain, q, bandwidth;
 
@@ -246,6 +308,23 @@ double levelDb (std::span<const Section> sections, const FrequencyTerms& terms, 
     return total;
 }
 
+juce::String perChannelText (const FilterSet& set)
+{
+    if (set.firstPerChannelLine == 0)
+        return {};
+
+    return "line " + juce::String (set.firstPerChannelLine) + ": the filters differ per channel (" + set.perChannelBy + ")";
+}
+
+juce::String equaliserNote (const FilterSet& set)
+{
+    if (set.equaliser.isEmpty() || set.equaliser.equalsIgnoreCase ("Generic"))
+        return {};
+
+    return "the export is for REW's equaliser " + quoted (set.equaliser)
+           + ", whose filters may be defined otherwise than the cookbook's sections Tarnova plays";
+}
+
 double qOfBandwidth (double octaves) noexcept
 {
     const auto ratio = std::exp2 (octaves);
@@ -257,7 +336,19 @@ ParseResult parse (const juce::String& text, double sampleRate)
     ParseResult result;
     auto& set = result.set;
     auto someChannelsOnly = false;
+    DecimalMark decimalMark;
     const auto lines = juce::StringArray::fromLines (withoutByteOrderMark (text));
+
+    // REW's export: its header block is skipped, and its filter numbers tell its channels apart.
+    auto firstLine = 0;
+
+    while (firstLine < lines.size() && lines[firstLine].trim().isEmpty())
+        ++firstLine;
+
+    const auto fromRew = lines[firstLine].trim().equalsIgnoreCase (rewTitle);
+    auto inHeader = fromRew;
+    std::set<juce::String> numbersSeen;
+    auto sawEmptySlot = false;
 
     for (int index = 0; index < lines.size() && result.ok(); ++index)
     {
@@ -268,30 +359,53 @@ ParseResult parse (const juce::String& text, double sampleRate)
         if (trimmed.isEmpty())
             continue;
 
+        const auto colon = trimmed.indexOfChar (':');
+        const auto head = trimmed.substring (0, juce::jmax (0, colon)).trim();
+        const auto word = head.toLowerCase();
+        const auto number = head.substring (6).trim();
+        const auto isFilter = colon >= 0 && word.startsWith ("filter") && number.containsOnly ("0123456789");
+
+        if (inHeader && ! isFilter)
+        {
+            if (colon >= 0 && (word == "equaliser" || word == "equalizer"))
+                set.equaliser = trimmed.substring (colon + 1).trim();
+
+            continue;
+        }
+
+        inHeader = false;
+
         if (trimmed.startsWithChar ('#'))
         {
             set.comments.add (trimmed.substring (1).trim());
             continue;
         }
 
-        const auto colon = trimmed.indexOfChar (':');
-        const auto head = trimmed.substring (0, juce::jmax (0, colon)).trim();
-        const auto word = head.toLowerCase();
         const auto tokens = tokensOf (trimmed.substring (colon + 1));
-        LineReader reader (tokens, line);
+        LineReader reader (tokens, line, isFilter ? &decimalMark : nullptr);
 
         if (colon < 0)
         {
             fail (quoted (trimmed) + " is not a filter line");
         }
-        else if (word.startsWith ("filter") && head.substring (6).trim().containsOnly ("0123456789"))
+        else if (isFilter)
         {
-            if (auto filter = readFilter (reader, line, sampleRate))
+            // REW writes each channel's filters as a section of its own, numbered from 1 again.
+            const auto again = fromRew && number.isNotEmpty() && ! numbersSeen.insert (number.trimCharactersAtStart ("0")).second;
+
+            if (again && set.firstPerChannelLine == 0)
+                set.firstPerChannelLine = line, set.perChannelBy = "Filter " + number + " again: a section per channel";
+
+            if (auto filter = readFilter (reader, line, sampleRate, fromRew))
             {
                 set.filters.push_back (*filter);
 
                 if (someChannelsOnly && set.firstPerChannelLine == 0)
-                    set.firstPerChannelLine = line;
+                    set.firstPerChannelLine = line, set.perChannelBy = "Channel:";
+            }
+            else
+            {
+                sawEmptySlot = true;
             }
         }
         else if (word == "preamp")
@@ -324,7 +438,7 @@ ParseResult parse (const juce::String& text, double sampleRate)
     }
 
     if (result.ok() && set.filters.empty())
-        result.error = "holds no Filter lines";
+        result.error = sawEmptySlot ? "holds no filters, only empty (None) slots" : "holds no Filter lines";
 
     if (! result.ok())
         result.set = {};

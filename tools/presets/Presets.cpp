@@ -400,14 +400,34 @@ ReadResult readStateFromFileOrPreset (const juce::File& file)
     if (file.getFileName() == "manifest.ttl")
         return withPath (onOneLine (Lv2::readBundle (file.getParentDirectory())));
 
-    juce::MemoryBlock data;
+    const auto data = readToEnd (file, largestPresetFile);
 
-    if (file.getSize() > largestPresetFile)
-        return withPath ({ {}, "is too large for a preset or state" });
-
-    if (! file.loadFileAsData (data))
+    if (! data.has_value())
         return withPath ({ {}, "cannot be read" });
 
-    return withPath (readStateFromData (data, file.getFileName(), file.getParentDirectory()));
+    if ((juce::int64) data->getSize() > largestPresetFile)
+        return withPath ({ {}, "is too large for a preset or state" });
+
+    return withPath (readStateFromData (*data, file.getFileName(), file.getParentDirectory()));
+}
+
+std::optional<juce::MemoryBlock> readToEnd (const juce::File& file, juce::int64 largest)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return std::nullopt;
+
+    juce::MemoryBlock data;
+
+    {
+        juce::MemoryOutputStream out (data, false);
+        out.writeFromInputStream (in, largest + 1);
+    }
+
+    if (in.getStatus().failed())
+        return std::nullopt;
+
+    return data;
 }
 } // namespace Presets

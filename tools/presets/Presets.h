@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 /** Tarnova's settings as presets that hosts list in their own preset menus, and back.
@@ -105,4 +106,9 @@ ReadResult readStateFromFileOrPreset (const juce::File& fileOrBundle);
     resolved against bundleFolder. Used by the reader above and by the fuzzer.
 */
 ReadResult readStateFromData (const juce::MemoryBlock& data, const juce::String& fileName, const juce::File& bundleFolder = {});
+
+/** The file's bytes, read to its end as a pipe or standard input must be (their size reads as 0), at
+    most largest + 1 of them so that the caller can tell a file too large; nothing when it cannot be read.
+*/
+std::optional<juce::MemoryBlock> readToEnd (const juce::File&, juce::int64 largest);
 } // namespace Presets
