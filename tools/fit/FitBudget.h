@@ -41,6 +41,22 @@ constexpr double stepTolerance = 1.0e-9, relativeCostTolerance = 1.0e-14, initia
 // where the error is larger. So of settings a few hundredths of a dB apart the plainer one wins.
 constexpr double oppositionWeight = 5.0e-6;
 
+// What a pair of bands that oppose by the fit's rule adds to the cost per dB² of the weaker gain
+// beyond the rule's limit: far more than any error it buys, so that the local optimiser keeps within
+// the rule. The penalty fades out over this many octaves beyond the rule's distance, which keeps
+// the cost continuous as two bands move apart.
+constexpr double opposedWeight = 100.0, opposedFadeOctaves = 0.25;
+
+// Of settings whose RMS error is within this ratio or this many dB (whichever is larger) of the
+// best's, the fit returns the one with the least total gain; the search for it takes at most this
+// many evaluations, and rounds off the corners of the absolute gains over this many dB.
+constexpr double lighterErrorRatio = 0.05, lighterErrorDb = 0.02, gainRounding = 0.1;
+constexpr int lightenEvaluations = 1000;
+
+// A fit over part of the range may change the response from an octave beyond its edges outwards by
+// this much, a little inside the 1 dB it promises, so that rounding keeps to the promise.
+constexpr double outsideChangeDb = 0.8;
+
 // The gradient's forward-difference step: small against the 0..1 scales, large against the rounding
 // of the float values.
 constexpr double gradientStep = 1.0e-5;
