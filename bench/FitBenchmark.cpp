@@ -63,12 +63,15 @@ std::pair<EqualiserFit::Target, double> responseOf (const Settings& settings)
     return { target, reached.levelDb };
 }
 
-// The largest band gain either way, the fader levels and the largest opposition of the fits seen.
+// The largest band gain either way, the fader levels and the largest opposition of the fits seen;
+// and how plain they are: the largest opposed pair by the fit's rule, the total gain against the
+// span of the target, and the largest boost of bands and fader together.
 struct Extremes
 {
-    double gain = 0.0, lowestLevel = 0.0, highestLevel = 0.0, opposition = 0.0;
+    double gain = 0.0, lowestLevel = 0.0, highestLevel = 0.0, opposition = 0.0, opposedPair = 0.0;
+    std::vector<double> gainPerSpan, boosts;
 
-    void add (const EqualiserFit::Result& result)
+    void add (const EqualiserFit::Result& result, const EqualiserFit::Target& target)
     {
         for (const auto& band : result.settings)
             if (band.enabled && usesGain (band.type))
@@ -77,12 +80,30 @@ struct Extremes
         lowestLevel = std::min (lowestLevel, result.levelDb);
         highestLevel = std::max (highestLevel, result.levelDb);
         opposition = std::max (opposition, EqualiserFit::largestOpposition (result.settings));
+        opposedPair = std::max (opposedPair, EqualiserFit::largestOpposedPair (result.settings));
+
+        const auto [lowest, highest] = std::minmax_element (target.levelsDb.begin(), target.levelsDb.end());
+        gainPerSpan.push_back (EqualiserFit::totalGain (result.settings, result.levelDb) / std::max (1.0, *highest - *lowest));
+
+        // Over the whole audible range, the fader included.
+        const EqualiserFit::Target flat { { 20.0, 20000.0 }, { 0.0, 0.0 } };
+        const auto response = EqualiserFit::evaluate (result.settings, flat, limits);
+        auto boost = -std::numeric_limits<double>::max();
+
+        for (const auto level : response.fittedDb)
+            boost = std::max (boost, level - response.levelDb + result.levelDb);
+
+        boosts.push_back (boost);
     }
 
     void print() const
     {
         std::cout << "  largest band gain " << gain << " dB, fader level " << lowestLevel << " to " << highestLevel
-                  << " dB, largest opposition of two bands " << opposition << " dB\n";
+                  << " dB, largest opposition of two bands " << opposition << " dB\n"
+                  << "  largest opposed pair (weaker gain of two bands against the rule) " << opposedPair
+                  << " dB; total gain / target's span: median " << quantile (gainPerSpan, 0.5) << ", largest "
+                  << quantile (gainPerSpan, 1.0) << "; largest boost of bands and fader: median " << quantile (boosts, 0.5)
+                  << " dB, largest " << quantile (boosts, 1.0) << " dB\n";
     }
 };
 
@@ -107,7 +128,7 @@ void recovery (int count)
         times.push_back (seconds (start));
         cpuTimes.push_back ((double) (std::clock() - cpuStart) / CLOCKS_PER_SEC);
         errors.push_back (result.rmsErrorDb);
-        extremes.add (result);
+        extremes.add (result, target);
     }
 
     std::cout << "recovery, " << count << " random reachable targets: RMS error median " << quantile (errors, 0.5)
@@ -194,7 +215,7 @@ void againstLongSearch (int count, int randomStarts)
         auto start = std::chrono::steady_clock::now();
         const auto fitted = EqualiserFit::fit (target, {});
         fitTimes.push_back (seconds (start));
-        extremes.add (fitted);
+        extremes.add (fitted, target);
 
         start = std::chrono::steady_clock::now();
         const auto searched = exhaustiveSearch (target, randomStarts);

@@ -161,6 +161,131 @@ TEST (EqualiserFit, OfNearEqualFitsThePlainerIsTaken)
     EXPECT_LT (EqualiserFit::largestOpposition (result.settings), 2.0);
 }
 
+TEST (EqualiserFit, NoTwoBandsWorkAgainstEachOtherUnlessAllowed)
+{
+    // Targets that bands working against each other reach most closely, of the kinds seen in
+    // headphone corrections and speaker curves: the fit keeps to the rule and still follows them.
+    const struct
+    {
+        const char* name;
+        Settings made;
+    } cases[] {
+        { "two low shelves a quarter octave apart",
+          { { { lowShelf, 257, 0.7f, -12.0f, true },
+              { lowShelf, 305, 0.7f, 11.6f, true },
+              { peak, 1500, 1.0f, 2.0f, true },
+              { peak, 6000, 3.0f, -4.0f, true },
+              { highShelf, 10000, 0.7f, 3.0f, true } } } },
+        { "a broad peak carved by two narrow cuts",
+          { { { lowShelf, 100, 0.7f, 4.0f, true },
+              { peak, 2274, 2.0f, -10.6f, true },
+              { peak, 3473, 0.38f, 11.7f, true },
+              { peak, 4807, 2.5f, -12.0f, true },
+              { highShelf, 12000, 0.7f, -3.0f, true } } } },
+        { "a wide boost under a narrow cut",
+          { { { lowShelf, 80, 0.7f, 5.0f, true },
+              { peak, 400, 1.0f, -2.0f, true },
+              { peak, 1892, 0.1f, 8.8f, true },
+              { peak, 2096, 3.0f, -10.7f, true },
+              { peak, 9000, 2.0f, 3.0f, true } } } },
+        { "two high shelves as a bass bump",
+          { { { peak, 50, 1.0f, -2.0f, true },
+              { highShelf, 160, 0.7f, -11.4f, true },
+              { highShelf, 560, 0.7f, 9.0f, true },
+              { peak, 3000, 2.0f, 2.0f, true },
+              { lowPass, 15000, 0.7f, 0.0f, true } } } },
+        { "a low and a high shelf as a fader",
+          { { { lowShelf, 600, 0.7f, 8.0f, true },
+              { highShelf, 800, 0.7f, 8.0f, true },
+              { peak, 120, 2.0f, -3.0f, true },
+              { peak, 5000, 2.0f, 4.0f, true },
+              { peak, 12000, 1.0f, -2.0f, true } } } },
+    };
+
+    EqualiserFit::Options allowed;
+    allowed.allowOpposed = true;
+    auto opposedWhenAllowed = 0;
+
+    for (const auto& c : cases)
+    {
+        ASSERT_GT (EqualiserFit::largestOpposedPair (c.made), 3.0) << c.name << ": the target is made by opposed bands";
+        const auto target = targetOf (c.made);
+        const auto result = EqualiserFit::fit (target, {});
+        EXPECT_EQ (EqualiserFit::largestOpposedPair (result.settings), 0.0) << c.name;
+        EXPECT_LT (result.rmsErrorDb, 1.0) << c.name;
+
+        const auto free = EqualiserFit::fit (target, allowed);
+        opposedWhenAllowed += EqualiserFit::largestOpposedPair (free.settings) > 0.0 ? 1 : 0;
+    }
+
+    EXPECT_GT (opposedWhenAllowed, 0) << "the rule is what keeps them apart";
+}
+
+TEST (EqualiserFit, TheLeastGainThatDoesTheJobIsTaken)
+{
+    // A correction made of cuts: followed with cuts and the fader near 0 dB, not boosts and the fader
+    // down.
+    const Settings cuts { { { peak, 60, 6.0f, -8.0f, true },
+                            { peak, 150, 7.0f, -7.0f, true },
+                            { peak, 700, 3.0f, -5.0f, true },
+                            { peak, 2500, 4.0f, -6.0f, true },
+                            { peak, 6000, 2.0f, -4.0f, true } } };
+    const auto target = targetOf (cuts);
+    const auto result = EqualiserFit::fit (target, {});
+
+    EXPECT_LT (result.rmsErrorDb, 0.1);
+    EXPECT_LT (std::abs (result.levelDb), 0.5);
+
+    for (const auto& band : result.settings)
+        EXPECT_TRUE (! band.enabled || ! usesGain (band.type) || band.gainDb <= 0.0f) << band.frequency << " Hz: " << band.gainDb << " dB";
+
+    EXPECT_LE (EqualiserFit::totalGain (result.settings, result.levelDb), EqualiserFit::totalGain (cuts, 0.0) + 1.0);
+
+    // Where less gain cannot do, the error stays within what is allowed of the best.
+    const auto shaped = targetOf ({ { { lowShelf, 120, 0.7f, 6.0f, true },
+                                      { peak, 900, 2.0f, -5.0f, true },
+                                      { peak, 3000, 3.0f, 4.0f, true },
+                                      { highShelf, 9000, 0.7f, -4.0f, true },
+                                      { peak, 8000, 1.0f, 0.0f, false } } });
+    EXPECT_LT (EqualiserFit::fit (shaped, {}).rmsErrorDb, 0.05);
+}
+
+TEST (EqualiserFit, AFitOverPartOfTheRangeLeavesTheRestAlone)
+{
+    // A room's modes and a null below 300 Hz, and a treble roll-off the fit is not asked to touch.
+    const auto room = targetOf ({ { { peak, 45, 6.0f, -8.0f, true },
+                                    { peak, 90, 8.0f, 10.0f, true },
+                                    { peak, 112, 7.0f, -7.0f, true },
+                                    { highShelf, 4000, 0.7f, 6.0f, true },
+                                    { peak, 1000, 0.3f, -6.0f, true } } });
+    const EqualiserFit::Target flat { { 20.0, 20000.0 }, { 0.0, 0.0 } };
+
+    const struct
+    {
+        double from, to;
+    } ranges[] { { 20.0, 300.0 }, { 1000.0, 20000.0 }, { 200.0, 2000.0 } };
+
+    for (const auto& range : ranges)
+    {
+        EqualiserFit::Options options;
+        options.fromHz = range.from;
+        options.toHz = range.to;
+        const auto result = EqualiserFit::fit (room, options);
+        const auto response = EqualiserFit::evaluate (result.settings, flat, {});
+
+        for (size_t i = 0; i < response.gridFrequencies.size(); ++i)
+        {
+            const auto frequency = response.gridFrequencies[i];
+
+            if (frequency <= range.from / 2.0 || frequency >= range.to * 2.0)
+            {
+                EXPECT_LE (std::abs (response.fittedDb[i] - response.levelDb + result.levelDb), 1.0)
+                    << range.from << " to " << range.to << " Hz, at " << frequency << " Hz";
+            }
+        }
+    }
+}
+
 TEST (EqualiserFit, OptionsBindTheFit)
 {
     // A deep notch and a broad 10 dB hump: more than the limits allow.
@@ -474,8 +599,9 @@ TEST (SpectrumMatch, RecoversTheEqualiserBetweenTwoRecordings)
     const auto expected = EqualiserFit::evaluate (applied, outcome.target, options);
     EXPECT_LT (expected.rmsErrorDb, 0.5);
 
+    // The fit may give up to 5 % or 0.02 dB of error for less gain.
     const auto fitted = EqualiserFit::fit (outcome.target, options);
-    EXPECT_LE (fitted.rmsErrorDb, expected.rmsErrorDb);
+    EXPECT_LE (fitted.rmsErrorDb, std::max (expected.rmsErrorDb * 1.05, expected.rmsErrorDb + 0.02));
 
     const std::pair<const char*, const char*> bad[] {
         { "short.wav", "shorter than one second" },
@@ -643,9 +769,10 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
     const auto help = runTool (TARNOVA_FIT_PATH, { "--help" });
     EXPECT_EQ (help.exitCode, 0);
 
-    for (const auto* option : { "--column", "--measured",  "--goal",     "--match",      "--smooth",    "--limit",     "--from",  "--to",
-                                "--rate",   "--max-boost", "--max-gain", "--min-level",  "--max-level", "--types",     "--bands", "--keep",
-                                "--state",  "--program",   "--set",      "--save-state", "--plot",      "--plot-size", "--force" })
+    for (const auto* option :
+         { "--column",        "--measured",  "--goal",     "--match",     "--smooth",     "--limit", "--from",      "--to",
+           "--rate",          "--max-boost", "--max-gain", "--min-level", "--max-level",  "--types", "--bands",     "--keep",
+           "--allow-opposed", "--state",     "--program",  "--set",       "--save-state", "--plot",  "--plot-size", "--force" })
         EXPECT_TRUE (help.output.contains (option)) << option;
 }
 

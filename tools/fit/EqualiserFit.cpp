@@ -122,7 +122,7 @@ Result fit (const Target& target, const Options& options)
 
     // The types once more on the full grid, then the values onto the parameters' steps.
     settings = exchangeTypes (problem, settings, freeBands);
-    settings = settle (problem, settings, freeBands);
+    settings = lightest (problem, settle (problem, settings, freeBands), freeBands);
 
     return evaluate (settings, target, options);
 }
@@ -133,6 +133,6 @@ Result refineFrom (const Settings& start, const Target& target, const Options& o
     const auto freeBands = bandsWithRole (options, BandRole::fit);
     auto settings = start;
     refine (problem, settings, enabledOf (settings, freeBands), Budget::refineFromEvaluations);
-    return evaluate (settle (problem, settings, freeBands), target, options);
+    return evaluate (lightest (problem, settle (problem, settings, freeBands), freeBands), target, options);
 }
 } // namespace EqualiserFit

@@ -63,6 +63,8 @@ struct Options
     Settings start {};
     /** Points per octave of the error grid. */
     int pointsPerOctave = 24;
+    /** Whether the fit may return bands that oppose each other (see opposes). */
+    bool allowOpposed = false;
 
     bool allows (BandType type) const { return allowedTypes[(size_t) type]; }
 
@@ -108,6 +110,25 @@ double opposition (const Band&, const Band&);
 
 /** The largest opposition of any two bands that are switched on. */
 double largestOpposition (const Settings&);
+
+/** Two bands that work against each other so much that no one could set them by ear, both gains
+    beyond opposedGainDb: peaks of opposite gains within an octave, a low and a high shelf whose
+    steps go opposite ways (a low shelf's step as the frequency rises is minus its gain) within an
+    octave, or two shelves of one kind with opposite gains within two octaves. The fit returns no
+    such pair unless the options allow it.
+*/
+constexpr double opposedGainDb = 3.0;
+
+/** How far a pair of bands oppose by that rule: the smaller of their gains beyond opposedGainDb, in
+    dB; 0 for a pair that does not.
+*/
+double opposedExcess (const Band&, const Band&);
+
+/** The largest gain of the weaker band of any pair that opposes by that rule; 0 when none does. */
+double largestOpposedPair (const Settings&);
+
+/** The bands' absolute gains and the fader's absolute level added up: what the fit spends. */
+double totalGain (const Settings&, double levelDb);
 
 /** Settings within the parameters' ranges and on their steps. */
 Settings roundToSteps (const Settings&);

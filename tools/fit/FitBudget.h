@@ -14,19 +14,19 @@ constexpr int searchPointsPerOctave = 8, screenPointsPerOctave = 4;
 
 // Evaluations of the local optimiser: few where many starts are compared, more where the start is
 // far from its minimum, fewer again where bands only moved or changed type.
-constexpr int screenEvaluations = 60; // every combination of types, briefly
-constexpr int screenedEvaluations = 500; // the best few combinations, further
+constexpr int screenEvaluations = 15; // every combination of types, briefly
+constexpr int screenedEvaluations = 200; // the best few combinations, further
 constexpr int singleBandEvaluations = 300; // one band on what the others leave
-constexpr int jointEvaluations = 2000; // all bands once one is added or exchanged
-constexpr int templateEvaluations = 3000; // the common shapes, started far from the target
-constexpr int exchangeEvaluations = 1000; // after two bands swap or one changes type
+constexpr int jointEvaluations = 800; // all bands once one is added or exchanged
+constexpr int templateEvaluations = 400; // the common shapes, started far from the target
+constexpr int exchangeEvaluations = 200; // after two bands swap or one changes type
 constexpr int refineFromEvaluations = 4000; // refineFrom's one start, taken to its minimum
 
 // Starts kept from the screen, and the best of them improved beside the greedy start.
 constexpr size_t screenedStarts = 12, improvedStarts = 4;
 
 // Rounds of exchanges while they still gain; passes over the rounded values while one gains.
-constexpr int exchangeRounds = 4, settlingPasses = 200;
+constexpr int exchangeRounds = 2, settlingPasses = 200;
 
 // Relative drops in cost that count as a gain: a band added must help visibly, an exchange only
 // more than round-off, and another round of exchanges must promise a real improvement.
@@ -40,6 +40,22 @@ constexpr double stepTolerance = 1.0e-9, relativeCostTolerance = 1.0e-14, initia
 // one frequency cost 0.0007 dB², as much as 0.027 dB of RMS error on a target met exactly, and less
 // where the error is larger. So of settings a few hundredths of a dB apart the plainer one wins.
 constexpr double oppositionWeight = 5.0e-6;
+
+// What a pair of bands that oppose by the fit's rule adds to the cost per dB² of the weaker gain
+// beyond the rule's limit: far more than any error it buys, so that the local optimiser keeps within
+// the rule. The penalty fades out over this many octaves beyond the rule's distance, which keeps
+// the cost continuous as two bands move apart.
+constexpr double opposedWeight = 100.0, opposedFadeOctaves = 0.25;
+
+// Of settings whose RMS error is within this ratio or this many dB (whichever is larger) of the
+// best's, the fit returns the one with the least total gain; the search for it takes at most this
+// many evaluations, and rounds off the corners of the absolute gains over this many dB.
+constexpr double lighterErrorRatio = 0.05, lighterErrorDb = 0.02, gainRounding = 0.1;
+constexpr int lightenEvaluations = 300;
+
+// A fit over part of the range may change the response from an octave beyond its edges outwards by
+// this much, a little inside the 1 dB it promises, so that rounding keeps to the promise.
+constexpr double outsideChangeDb = 0.8;
 
 // The gradient's forward-difference step: small against the 0..1 scales, large against the rounding
 // of the float values.

@@ -48,6 +48,10 @@ juce::String fitUsageText()
                          + ")\n"
                            "  --types LIST            band types the fit may use, comma-separated: high-pass, low-shelf, peak,\n"
                            "                          high-shelf, low-pass (or hp, ls, pk, hs, lp; 'shelves' for both)\n"
+                           "  --allow-opposed         let two bands work against each other: by default no two bands with gains\n"
+                           "                          beyond 3 dB oppose (peaks of opposite gains within an octave, a low and a\n"
+                           "                          high shelf stepping opposite ways within an octave, shelves of one kind\n"
+                           "                          with opposite gains within two octaves)\n"
                            "  --bands LIST            bands the fit may use, e.g. 2-4 or 1,3 (default: all not kept)\n"
                            "  --keep LIST             bands that stay as --state/--program/--set leave them\n"
                            "                          (bands in neither list are switched off)\n"
@@ -231,6 +235,10 @@ OptionResult parseFitOption (ArgumentList& list, FitCommand& command, BandChoice
             return { true, argument + " needs a level in dB from -60 to +60" };
 
         (argument == "--min-level" ? command.fit.lowestLevelDb : command.fit.highestLevelDb) = *level;
+    }
+    else if (argument == "--allow-opposed")
+    {
+        command.fit.allowOpposed = true;
     }
     else if (argument == "--types")
     {

@@ -9,6 +9,8 @@ namespace EqualiserFit
 {
 namespace
 {
+    constexpr auto lowestAudibleHz = 20.0, highestAudibleHz = 20000.0;
+
     /** Multiplies in a band's squared magnitudes from its precise design. */
     void multiplyPowers (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& powers)
     {
@@ -18,6 +20,58 @@ namespace
         const auto section = normalise (designBandPrecisely ((int) band.type, band.frequency, band.q, band.gainDb, sampleRate));
 
         multiplyBandPowers (section, terms, powers);
+    }
+
+    struct LogPowerSums
+    {
+        std::array<double, 3> weighted {}, plain {};
+    };
+
+    /** For each of a few changes of a section's coefficients, the sum over the points of the weights
+        times the change of the logarithm of the section's power there (and, when asked, the plain sum).
+        The power is |N|² / |D|², so its logarithm changes by 2 Re (dN / N) less 2 Re (dD / D).
+    */
+    LogPowerSums weightedLogPowerSlopes (const std::array<double, 5>& section, const std::array<std::array<double, 5>, 3>& slopes,
+                                         int count, const std::vector<FrequencyTerms>& terms, const std::vector<double>& weights,
+                                         bool withPlainSums)
+    {
+        const auto [b0, b1, b2, a1, a2] = section;
+        LogPowerSums sums;
+
+        if (terms.empty())
+            return sums;
+
+        // The floor bandPower holds every power at: that of a silent section.
+        const auto floorPower = bandPower ({}, terms.front());
+
+        for (size_t i = 0; i < terms.size(); ++i)
+        {
+            if (juce::exactlyEqual (weights[i], 0.0) && ! withPlainSums)
+                continue;
+
+            const auto& t = terms[i];
+            const auto nr = b0 + b1 * t.cos1 + b2 * t.cos2, ni = -(b1 * t.sin1 + b2 * t.sin2);
+            const auto dr = 1.0 + a1 * t.cos1 + a2 * t.cos2, di = -(a1 * t.sin1 + a2 * t.sin2);
+            const auto numerator = nr * nr + ni * ni, denominator = dr * dr + di * di;
+
+            // A section at its floor does not change there.
+            if (numerator <= floorPower * denominator)
+                continue;
+
+            const auto inverseN = 2.0 / numerator, inverseD = 2.0 / denominator;
+
+            for (size_t p = 0; p < (size_t) count; ++p)
+            {
+                const auto& s = slopes[p];
+                const auto dnr = s[0] + s[1] * t.cos1 + s[2] * t.cos2, dni = -(s[1] * t.sin1 + s[2] * t.sin2);
+                const auto ddr = s[3] * t.cos1 + s[4] * t.cos2, ddi = -(s[3] * t.sin1 + s[4] * t.sin2);
+                const auto change = (nr * dnr + ni * dni) * inverseN - (dr * ddr + di * ddi) * inverseD;
+                sums.weighted[p] += weights[i] * change;
+                sums.plain[p] += change;
+            }
+        }
+
+        return sums;
     }
 
     // Mean square of the difference once the level is taken out: the best constant, or the nearest
@@ -52,6 +106,100 @@ double opposition (const Band& a, const Band& b)
     constexpr auto widthOctaves = 0.5;
     const auto octavesApart = std::log2 ((double) a.frequency / (double) b.frequency) / widthOctaves;
     return std::sqrt (product) * std::exp (-0.5 * octavesApart * octavesApart);
+}
+
+namespace
+{
+    bool isShelf (BandType type)
+    {
+        return type == BandType::LowShelf || type == BandType::HighShelf;
+    }
+
+    /** How far apart, in octaves, two bands may be and still oppose by the rule; 0 when their types and
+        gains never do.
+    */
+    double opposedSpan (const Band& a, const Band& b)
+    {
+        if (! (a.enabled && b.enabled && usesGain (a.type) && usesGain (b.type)) || isShelf (a.type) != isShelf (b.type))
+            return 0.0;
+
+        const auto product = (double) a.gainDb * (double) b.gainDb;
+
+        if (! isShelf (a.type))
+            return product < 0.0 ? 1.0 : 0.0;
+
+        if (a.type == b.type)
+            return product < 0.0 ? 2.0 : 0.0;
+
+        // A low shelf's step as the frequency rises is minus its gain: with gains of one sign a low
+        // and a high shelf step opposite ways.
+        return product > 0.0 ? 1.0 : 0.0;
+    }
+
+    double octavesApart (const Band& a, const Band& b)
+    {
+        return std::abs (std::log2 ((double) a.frequency / (double) b.frequency));
+    }
+
+    double weakerExcess (const Band& a, const Band& b)
+    {
+        return std::max (0.0, std::min (std::abs ((double) a.gainDb), std::abs ((double) b.gainDb)) - opposedGainDb);
+    }
+
+    /** The fit's penalty on a pair: its excess squared, also a little beyond the rule's distance, where
+        it fades out, so that the cost stays continuous as the bands move apart.
+    */
+    double opposedPenaltyOf (const Band& a, const Band& b)
+    {
+        const auto span = opposedSpan (a, b);
+
+        if (span <= 0.0)
+            return 0.0;
+
+        const auto fade = juce::jlimit (0.0, 1.0, (span + Budget::opposedFadeOctaves - octavesApart (a, b)) / Budget::opposedFadeOctaves);
+        return fade > 0.0 ? Budget::opposedWeight * fade * juce::square (weakerExcess (a, b)) : 0.0;
+    }
+} // namespace
+
+double opposedExcess (const Band& a, const Band& b)
+{
+    const auto span = opposedSpan (a, b);
+    return span > 0.0 && octavesApart (a, b) <= span ? weakerExcess (a, b) : 0.0;
+}
+
+double largestOpposedPair (const Settings& settings)
+{
+    auto largest = 0.0;
+
+    for (size_t i = 0; i < settings.size(); ++i)
+        for (size_t j = i + 1; j < settings.size(); ++j)
+            if (opposedExcess (settings[i], settings[j]) > 0.0)
+                largest = std::max (largest, std::min (std::abs ((double) settings[i].gainDb), std::abs ((double) settings[j].gainDb)));
+
+    return largest;
+}
+
+double totalGain (const Settings& settings, double levelDb)
+{
+    auto sum = std::abs (levelDb);
+
+    for (const auto& band : settings)
+        if (band.enabled && usesGain (band.type))
+            sum += std::abs ((double) band.gainDb);
+
+    return sum;
+}
+
+bool opposedAmong (const Settings& settings, const std::vector<int>& freeBands)
+{
+    const auto isFree = [&] (size_t band) { return std::find (freeBands.begin(), freeBands.end(), (int) band) != freeBands.end(); };
+
+    for (size_t i = 0; i < settings.size(); ++i)
+        for (size_t j = i + 1; j < settings.size(); ++j)
+            if ((isFree (i) || isFree (j)) && opposedExcess (settings[i], settings[j]) > 0.0)
+                return true;
+
+    return false;
 }
 
 double largestOpposition (const Settings& settings)
@@ -137,10 +285,22 @@ Problem::Problem (const Target& target, const Options& opts)
     if (std::isfinite (options.maxBoostDb))
     {
         // The boost limit holds over the whole audible range, also where the target is silent.
-        limitTerms = termsFor (logGrid (std::min (20.0, options.fromHz), std::max (20000.0, options.toHz), options.pointsPerOctave),
-                               options.sampleRate);
+        limitTerms = termsFor (
+            logGrid (std::min (lowestAudibleHz, options.fromHz), std::max (highestAudibleHz, options.toHz), options.pointsPerOctave),
+            options.sampleRate);
     }
 
+    // A fit over part of the range leaves the rest alone: from an octave beyond each edge outwards.
+    std::vector<double> outside;
+
+    if (options.fromHz / 2.0 > lowestAudibleHz)
+        outside = logGrid (lowestAudibleHz, options.fromHz / 2.0, options.pointsPerOctave);
+
+    if (options.toHz * 2.0 < highestAudibleHz)
+        for (const auto frequency : logGrid (options.toHz * 2.0, highestAudibleHz, options.pointsPerOctave))
+            outside.push_back (frequency);
+
+    outsideTerms = termsFor (outside, options.sampleRate);
     difference.resize (grid.size());
     limitLevels.resize (limitTerms.size());
 }
@@ -161,6 +321,8 @@ void Problem::setBackground (const Settings& settings, const std::vector<int>& m
 
     addLevelsOf (settings, still, gridTerms, background);
     addLevelsOf (settings, still, limitTerms, limitBackground);
+    outsideBackground.assign (outsideTerms.size(), 0.0);
+    addLevelsOf (settings, still, outsideTerms, outsideBackground);
 }
 
 double Problem::cost (const Settings& settings, const std::vector<int>& movingBands)
@@ -174,11 +336,13 @@ double Problem::cost (const Settings& settings, const std::vector<int>& movingBa
     for (size_t i = 0; i < grid.size(); ++i)
         difference[i] -= moving[i];
 
-    return meanSquareAboutLevel (difference, options) + boostPenalty (settings, movingBands) + oppositionPenalty (settings);
+    lastMeanSquare = meanSquareAboutLevel (difference, options);
+    return lastMeanSquare + boostPenalty (settings, movingBands) + outsidePenalty (settings, movingBands) + oppositionPenalty (settings)
+           + opposedPenalty (settings);
 }
 
 double Problem::costAndGradient (const Settings& settings, const std::vector<int>& movingBands, const std::vector<double>& values,
-                                 const std::vector<double>& upper, std::vector<double>& gradient)
+                                 const std::vector<double>& upper, std::vector<double>& gradient, std::vector<double>* levelGradient)
 {
     jassert (precise);
     const auto value = cost (settings, movingBands);
@@ -186,79 +350,111 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
     // Whether the level is the mean or held at a limit, the cost's change is this sum alone: about
     // the mean the level's own change adds nothing, and at a limit the level does not change.
     const auto level = levelOf (difference, options);
-    constexpr auto decibelsPerRelativeChange = 10.0 / std::numbers::ln10;
-    // The band's powers where it is are kept as reciprocals: a relative change is then a product.
-    const auto invert = [] (std::vector<double>& bandPowers)
+    const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / n;
+    const auto levelMoves = mean > options.lowestLevelDb && mean < options.highestLevelDb;
+    constexpr auto decibelsPerNeper = 10.0 / std::numbers::ln10;
+
+    // The weights of each point's change in level: the error about the level, the excess over the
+    // boost limit, and, for the level's own change, every point alike.
+    weights.resize (grid.size());
+
+    for (size_t i = 0; i < grid.size(); ++i)
+        weights[i] = difference[i] - level;
+
+    limitWeights.assign (limitTerms.size(), 0.0);
+
+    for (size_t i = 0; i < limitLevels.size(); ++i)
+        if (limitLevels[i] > options.maxBoostDb)
+            limitWeights[i] = limitLevels[i] - options.maxBoostDb;
+
+    outsideWeights.assign (outsideTerms.size(), 0.0);
+    auto outsideWeightSum = 0.0;
+
+    for (size_t i = 0; i < outsideLevels.size(); ++i)
     {
-        for (auto& power : bandPowers)
-            power = 1.0 / power;
-    };
-    here.resize (grid.size());
-    moved.resize (grid.size());
-    limitHere.resize (limitTerms.size());
-    limitMoved.resize (limitTerms.size());
+        const auto change = outsideLevels[i];
+        outsideWeights[i] = std::max (0.0, std::abs (change) - Budget::outsideChangeDb) * (change < 0.0 ? -1.0 : 1.0);
+        outsideWeightSum += outsideWeights[i];
+    }
+
     size_t k = 0;
 
     for (const auto band : movingBands)
     {
         const Scales scales (band);
         const auto& current = settings[(size_t) band];
-        std::fill (here.begin(), here.end(), 1.0);
-        multiplyPowers (current, gridTerms, options.sampleRate, here);
-        invert (here);
+        const auto section =
+            normalise (designBandPrecisely ((int) current.type, current.frequency, current.q, current.gainDb, options.sampleRate));
+        const auto parameters = usesGain (current.type) ? 3 : 2;
+        std::array<Band, 3> changed { current, current, current };
+        std::array<std::array<double, 5>, 3> slopes {};
+        std::array<double, 3> steps {};
 
-        if (! limitTerms.empty())
+        // The section's coefficients are differenced, which costs one design per value; their
+        // effect on the power is exact, so the grid is visited once per band.
+        for (int p = 0; p < parameters; ++p)
         {
-            std::fill (limitHere.begin(), limitHere.end(), 1.0);
-            multiplyPowers (current, limitTerms, options.sampleRate, limitHere);
-            invert (limitHere);
+            const auto at = k + (size_t) p;
+            const auto to =
+                values[at] + Budget::gradientStep <= upper[at] ? values[at] + Budget::gradientStep : values[at] - Budget::gradientStep;
+            auto& b = changed[(size_t) p];
+
+            if (p == 0)
+                b.frequency = scales.frequencyAt (to);
+            else if (p == 1)
+                b.q = scales.qAt (to);
+            else
+                b.gainDb = scales.gainAt (to);
+
+            const auto moved = normalise (designBandPrecisely ((int) b.type, b.frequency, b.q, b.gainDb, options.sampleRate));
+            steps[(size_t) p] = to - values[at];
+
+            for (size_t c = 0; c < 5; ++c)
+                slopes[(size_t) p][c] = (moved[c] - section[c]) / steps[(size_t) p];
         }
 
-        const auto parameters = usesGain (current.type) ? 3 : 2;
+        const auto errorSums = weightedLogPowerSlopes (section, slopes, parameters, gridTerms, weights,
+                                                       levelMoves && (levelGradient != nullptr || ! outsideTerms.empty()));
+        const auto outsideSums = outsideTerms.empty()
+                                     ? LogPowerSums {}
+                                     : weightedLogPowerSlopes (section, slopes, parameters, outsideTerms, outsideWeights, false);
+        const auto limitSums =
+            limitTerms.empty() ? LogPowerSums {} : weightedLogPowerSlopes (section, slopes, parameters, limitTerms, limitWeights, false);
 
         for (int p = 0; p < parameters; ++p, ++k)
         {
-            constexpr auto step = Budget::gradientStep;
-            const auto to = values[k] + step <= upper[k] ? values[k] + step : values[k] - step;
-            auto changed = current;
+            auto derivative = -2.0 * decibelsPerNeper * errorSums.weighted[(size_t) p] / n;
 
-            if (p == 0)
-                changed.frequency = scales.frequencyAt (to);
-            else if (p == 1)
-                changed.q = scales.qAt (to);
-            else
-                changed.gainDb = scales.gainAt (to);
+            // The level follows the mean of the difference, unless held at a limit.
+            const auto levelChange = levelMoves ? -decibelsPerNeper * errorSums.plain[(size_t) p] / n : 0.0;
 
-            std::fill (moved.begin(), moved.end(), 1.0);
-            multiplyPowers (changed, gridTerms, options.sampleRate, moved);
+            if (levelGradient != nullptr)
+                (*levelGradient)[k] = levelChange;
 
-            auto sum = 0.0;
-
-            for (size_t i = 0; i < grid.size(); ++i)
-                sum += (difference[i] - level) * (moved[i] * here[i] - 1.0);
-
-            auto derivative = -2.0 * decibelsPerRelativeChange * sum / n;
+            // Outside the range the level moves the response too.
+            if (! outsideTerms.empty())
+                derivative += 2.0 * boostWeight * (decibelsPerNeper * outsideSums.weighted[(size_t) p] + outsideWeightSum * levelChange)
+                              / (double) outsideLevels.size();
 
             if (! limitTerms.empty())
-            {
-                std::fill (limitMoved.begin(), limitMoved.end(), 1.0);
-                multiplyPowers (changed, limitTerms, options.sampleRate, limitMoved);
-                auto penaltySum = 0.0;
-
-                for (size_t i = 0; i < limitLevels.size(); ++i)
-                    if (limitLevels[i] > options.maxBoostDb)
-                        penaltySum += (limitLevels[i] - options.maxBoostDb) * (limitMoved[i] * limitHere[i] - 1.0);
-
-                derivative += 2.0 * boostWeight * decibelsPerRelativeChange * penaltySum / (double) limitLevels.size();
-            }
+                derivative += 2.0 * boostWeight * decibelsPerNeper * limitSums.weighted[(size_t) p] / (double) limitLevels.size();
 
             // Only the band's own pairs change.
-            for (const auto& other : settings)
-                if (&other != &current)
-                    derivative += Budget::oppositionWeight
-                                  * (juce::square (opposition (changed, other)) - juce::square (opposition (current, other)));
+            const auto& moved = changed[(size_t) p];
+            auto pairs = 0.0;
 
-            gradient[k] = derivative / (to - values[k]);
+            for (const auto& other : settings)
+            {
+                if (&other == &current)
+                    continue;
+
+                pairs += Budget::oppositionWeight * (juce::square (opposition (moved, other)) - juce::square (opposition (current, other)));
+
+                if (! options.allowOpposed)
+                    pairs += opposedPenaltyOf (moved, other) - opposedPenaltyOf (current, other);
+            }
+
+            gradient[k] = derivative + pairs / steps[(size_t) p];
         }
     }
 
@@ -287,6 +483,39 @@ double Problem::oppositionPenalty (const Settings& settings)
             sum += juce::square (opposition (settings[i], settings[j]));
 
     return Budget::oppositionWeight * sum;
+}
+
+double Problem::opposedPenalty (const Settings& settings) const
+{
+    if (options.allowOpposed)
+        return 0.0;
+
+    auto sum = 0.0;
+
+    for (size_t i = 0; i < settings.size(); ++i)
+        for (size_t j = i + 1; j < settings.size(); ++j)
+            sum += opposedPenaltyOf (settings[i], settings[j]);
+
+    return sum;
+}
+
+double Problem::outsidePenalty (const Settings& settings, const std::vector<int>& movingBands)
+{
+    if (outsideTerms.empty())
+        return 0.0;
+
+    outsideLevels = outsideBackground;
+    addLevelsOf (settings, movingBands, outsideTerms, outsideLevels);
+    const auto level = levelOf (difference, options);
+    auto penalty = 0.0;
+
+    for (auto& change : outsideLevels)
+    {
+        change += level;
+        penalty += juce::square (std::max (0.0, std::abs (change) - Budget::outsideChangeDb));
+    }
+
+    return boostWeight * penalty / (double) outsideLevels.size();
 }
 
 double Problem::boostPenalty (const Settings& settings, const std::vector<int>& movingBands)

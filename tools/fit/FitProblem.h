@@ -58,6 +58,9 @@ double levelOf (const std::vector<double>& difference, const Options&);
 /** The bands the options give a role. */
 std::vector<int> bandsWithRole (const Options&, BandRole);
 
+/** Whether a pair of bands, one of them free, opposes by the rule of opposedExcess. */
+bool opposedAmong (const Settings&, const std::vector<int>& freeBands);
+
 /** Those of the bands that are switched on. */
 std::vector<int> enabledOf (const Settings&, const std::vector<int>& bands);
 
@@ -81,7 +84,13 @@ public:
         in level without a logarithm.
     */
     double costAndGradient (const Settings&, const std::vector<int>& movingBands, const std::vector<double>& values,
-                            const std::vector<double>& upper, std::vector<double>& gradient);
+                            const std::vector<double>& upper, std::vector<double>& gradient, std::vector<double>* levelGradient = nullptr);
+
+    /** The fader level of the last cost evaluated. */
+    double level() const { return levelOf (difference, options); }
+
+    /** The mean square error of the last cost evaluated, without the penalties. */
+    double meanSquare() const { return lastMeanSquare; }
 
     /** The cost of all bands, the background set to none. */
     double totalCost (const Settings&);
@@ -90,7 +99,7 @@ public:
 
     const Options& options;
     std::vector<double> grid, targetDb;
-    std::vector<FrequencyTerms> gridTerms, limitTerms;
+    std::vector<FrequencyTerms> gridTerms, limitTerms, outsideTerms;
     /** Whether the levels come from the precise designs; see addLevelsOf. */
     bool precise = false;
 
@@ -100,17 +109,28 @@ private:
 
     double boostPenalty (const Settings&, const std::vector<int>& movingBands);
 
+    /** Where the range is part of the audible one: what the bands and the fader change the response
+        by from an octave beyond each edge outwards, beyond Budget::outsideChangeDb.
+    */
+    double outsidePenalty (const Settings&, const std::vector<int>& movingBands);
+
     /** Bands working against each other (see opposition), so that of near-equal fits the plainer
         one wins. Over every pair switched on: kept bands stay, so their pairs only add a constant. */
     static double oppositionPenalty (const Settings&);
+
+    /** Pairs that oppose by the rule of opposedExcess, unless the options allow them: steep, so that
+        the fit keeps to the rule wherever it can, and settling then enforces it exactly.
+    */
+    double opposedPenalty (const Settings&) const;
 
     /** Adds the levels of some bands: those played, or the precise ones, whose product of powers
         needs only one logarithm per point.
     */
     void addLevelsOf (const Settings&, const std::vector<int>& bands, const std::vector<FrequencyTerms>&, std::vector<double>& levels);
 
-    std::vector<double> background, limitBackground, difference, limitLevels, moving, powers;
-    // The gradient's buffers, kept between evaluations.
-    std::vector<double> here, moved, limitHere, limitMoved;
+    double lastMeanSquare = 0.0;
+    std::vector<double> background, limitBackground, outsideBackground, difference, limitLevels, outsideLevels, moving, powers;
+    // The gradient's weights per point, kept between evaluations.
+    std::vector<double> weights, limitWeights, outsideWeights;
 };
 } // namespace EqualiserFit

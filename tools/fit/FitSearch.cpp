@@ -461,16 +461,23 @@ Settings search (const Target& target, const Options& options, const Settings& s
     searchOptions.pointsPerOctave = std::min (options.pointsPerOctave, Budget::searchPointsPerOctave);
     Problem coarse (target, searchOptions);
 
-    // Several candidates are improved: the greedy one, and the best of the common shapes and the
-    // combinations of types.
-    auto settings = greedy (coarse, start, freeBands);
-
     if (freeBands.empty())
-        return settings;
+        return start;
+
+    // Several candidates are improved: the greedy one, and the best of the common shapes and the
+    // combinations of types. The greedy start and the shapes are independent (each sets every free
+    // band), so they share the two threads, each on a problem of its own.
+    Start fromTemplate { 0.0, -1, {} };
+    auto shapes = std::async (std::launch::async,
+                              [&]
+                              {
+                                  Problem own (target, searchOptions);
+                                  fromTemplate.settings = bestTemplate (own, start, freeBands, fromTemplate.cost);
+                              });
+    auto settings = greedy (coarse, start, freeBands);
+    shapes.get();
 
     std::vector<Settings> candidates { settings };
-    Start fromTemplate { 0.0, -1, {} };
-    fromTemplate.settings = bestTemplate (coarse, settings, freeBands, fromTemplate.cost);
 
     auto screenOptions = searchOptions;
     screenOptions.pointsPerOctave = std::min (options.pointsPerOctave, Budget::screenPointsPerOctave);

@@ -1,18 +1,47 @@
 #include "FitSettling.h"
 
 #include "FitBudget.h"
+#include "LocalRefinement.h"
+
+#include <optional>
 
 namespace EqualiserFit
 {
 namespace
 {
+    /** Where a setting stands: by its cost alone, or, given a budget of cost, first whether it keeps
+        within the budget and then by its total gain.
+    */
+    struct Standing
+    {
+        double cost, gain;
+
+        static Standing of (const Problem& problem, double cost, const Settings& settings)
+        {
+            return { cost, totalGain (settings, problem.level()) };
+        }
+
+        bool isBetterThan (const Standing& other, std::optional<double> budget) const
+        {
+            if (! budget.has_value())
+                return cost < other.cost;
+
+            const auto within = cost <= *budget, otherWithin = other.cost <= *budget;
+
+            if (within && otherWithin)
+                return gain < other.gain || (juce::exactlyEqual (gain, other.gain) && cost < other.cost);
+
+            return within != otherWithin ? within : cost < other.cost;
+        }
+    };
+
     /** Settles the rounded values: each band in turn takes the best of its neighbours a step or two
         away in any of its values at once, while that lowers the error. Moving the values together
         follows the valleys where frequency, Q and gain trade against each other.
     */
-    Settings polishSteps (Problem& problem, Settings settings, const std::vector<int>& freeBands)
+    Settings polishSteps (Problem& problem, Settings settings, const std::vector<int>& freeBands, std::optional<double> budget)
     {
-        auto current = problem.totalCost (settings);
+        auto current = Standing::of (problem, problem.totalCost (settings), settings);
         const auto topGain = (float) highestGain (problem.options), bottomGain = (float) lowestGain (problem.options);
         const auto bands = enabledOf (settings, freeBands);
 
@@ -47,11 +76,14 @@ namespace
                                 if ((b.gainDb > topGain && dg > 0) || (b.gainDb < bottomGain && dg < 0))
                                     continue;
 
-                                const auto cost = problem.cost (trial, { band });
+                                if (! problem.options.allowOpposed && opposedAmong (trial, freeBands))
+                                    continue;
 
-                                if (cost < current)
+                                const auto standing = Standing::of (problem, problem.cost (trial, { band }), trial);
+
+                                if (standing.isBetterThan (current, budget))
                                 {
-                                    current = cost;
+                                    current = standing;
                                     best = b;
                                 }
                             }
@@ -71,21 +103,45 @@ namespace
         return settings;
     }
 
-    /** Bands that do not help are switched off. */
-    Settings dropUselessBands (Problem& problem, Settings settings, const std::vector<int>& freeBands)
+    /** Of each pair of bands that oppose by the rule, the weaker free one brought back to the rule's
+        limit: a step the local optimiser, which only pays for such pairs, may leave undone.
+    */
+    Settings withoutOpposedPairs (Settings settings, const std::vector<int>& freeBands)
     {
-        auto current = problem.totalCost (settings);
+        const auto isFree = [&] (size_t band) { return std::find (freeBands.begin(), freeBands.end(), (int) band) != freeBands.end(); };
+
+        for (size_t i = 0; i < settings.size(); ++i)
+        {
+            for (size_t j = i + 1; j < settings.size(); ++j)
+            {
+                if (opposedExcess (settings[i], settings[j]) <= 0.0 || ! (isFree (i) || isFree (j)))
+                    continue;
+
+                const auto weaker = ! isFree (j) || (isFree (i) && std::abs (settings[i].gainDb) <= std::abs (settings[j].gainDb)) ? i : j;
+                auto& gain = settings[weaker].gainDb;
+                // Lowering a gain never makes another pair oppose.
+                gain = gain < 0.0f ? -(float) opposedGainDb : (float) opposedGainDb;
+            }
+        }
+
+        return settings;
+    }
+
+    /** Bands that do not help are switched off. */
+    Settings dropUselessBands (Problem& problem, Settings settings, const std::vector<int>& freeBands, std::optional<double> budget)
+    {
+        auto current = Standing::of (problem, problem.totalCost (settings), settings);
 
         for (const auto band : enabledOf (settings, freeBands))
         {
             auto trial = settings;
             trial[(size_t) band].enabled = false;
-            const auto cost = problem.totalCost (trial);
+            const auto standing = Standing::of (problem, problem.totalCost (trial), trial);
 
-            if (cost <= current)
+            if (! current.isBetterThan (standing, budget))
             {
                 settings = trial;
-                current = cost;
+                current = standing;
             }
         }
 
@@ -94,7 +150,7 @@ namespace
 
 } // namespace
 
-Settings settle (Problem& problem, const Settings& settings, const std::vector<int>& freeBands)
+Settings settle (Problem& problem, const Settings& settings, const std::vector<int>& freeBands, std::optional<double> budget)
 {
     auto rounded = roundToSteps (settings);
     const auto gainStep = Parameters::gainRange().interval;
@@ -114,6 +170,28 @@ Settings settle (Problem& problem, const Settings& settings, const std::vector<i
             gain = Parameters::gainRange().snapToLegalValue (gain + gainStep);
     }
 
-    return dropUselessBands (problem, polishSteps (problem, rounded, freeBands), freeBands);
+    if (! problem.options.allowOpposed)
+        rounded = withoutOpposedPairs (rounded, freeBands);
+
+    return dropUselessBands (problem, polishSteps (problem, rounded, freeBands, budget), freeBands, budget);
+}
+
+Settings lightest (Problem& problem, const Settings& best, const std::vector<int>& freeBands)
+{
+    const auto bestCost = problem.totalCost (best);
+    const auto bestGain = totalGain (best, problem.level());
+    const auto error = std::sqrt (problem.meanSquare());
+    const auto allowed = std::max (error * (1.0 + Budget::lighterErrorRatio), error + Budget::lighterErrorDb);
+    // The penalties of the best stay as they are; the error may grow to what is allowed.
+    const auto budget = bestCost + allowed * allowed - error * error;
+
+    auto light = best;
+    lighten (problem, light, enabledOf (light, freeBands), budget, Budget::lightenEvaluations);
+    light = settle (problem, light, freeBands, budget);
+
+    const auto lightCost = problem.totalCost (light);
+    const auto lighter = lightCost <= budget && problem.meanSquare() <= allowed * allowed && totalGain (light, problem.level()) < bestGain
+                         && (problem.options.allowOpposed || ! opposedAmong (light, freeBands));
+    return lighter ? light : best;
 }
 } // namespace EqualiserFit

@@ -104,4 +104,156 @@ double refine (Problem& problem, Settings& settings, const std::vector<int>& ban
     return problem.cost (settings, bands);
 }
 
+void lighten (Problem& problem, Settings& settings, const std::vector<int>& bands, double costBudget, int maxEvaluations)
+{
+    problem.precise = true;
+    problem.setBackground (settings, bands);
+
+    std::vector<double> x, lower, upper;
+    std::vector<int> gainIndex; // the index of each band's gain among the values, or -1
+
+    for (const auto band : bands)
+    {
+        const Scales scales (band);
+        const auto& b = settings[(size_t) band];
+        x.push_back (scales.uOfFrequency (b.frequency));
+        x.push_back (scales.uOfQ (b.q));
+        lower.insert (lower.end(), { 0.0, 0.0 });
+        upper.insert (upper.end(), { 1.0, 1.0 });
+        gainIndex.push_back (-1);
+
+        if (usesGain (b.type))
+        {
+            gainIndex.back() = (int) x.size();
+            x.push_back (scales.uOfGain (b.gainDb));
+            lower.push_back (scales.uOfGain ((float) lowestGain (problem.options)));
+            upper.push_back (scales.uOfGain ((float) highestGain (problem.options)));
+        }
+    }
+
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = juce::jlimit (lower[i], upper[i], x[i]);
+
+    // Both callbacks ask for the same point in turn: the cost, its gradient and the level's are
+    // computed once per point.
+    struct Context
+    {
+        Problem& problem;
+        Settings trial;
+        const std::vector<int>& bands;
+        const std::vector<int>& gainIndex;
+        const std::vector<double>& upper;
+        double budget;
+        std::vector<double> at, costGradient, levelGradient;
+        double cost = 0.0, level = 0.0;
+        double best = std::numeric_limits<double>::max();
+        Settings bestSettings;
+
+        void evaluate (const std::vector<double>& values)
+        {
+            if (values == at)
+                return;
+
+            at = values;
+            size_t i = 0;
+
+            for (const auto band : bands)
+            {
+                const Scales scales (band);
+                auto& b = trial[(size_t) band];
+                b.frequency = scales.frequencyAt (values[i++]);
+                b.q = scales.qAt (values[i++]);
+
+                if (usesGain (b.type))
+                    b.gainDb = scales.gainAt (values[i++]);
+            }
+
+            costGradient.resize (values.size());
+            levelGradient.resize (values.size());
+            cost = problem.costAndGradient (trial, bands, values, upper, costGradient, &levelGradient);
+            level = problem.level();
+        }
+
+        // The total gain, with the corners of the absolute values rounded off for the optimiser.
+        double gainAndGradient (std::vector<double>& gradient) const
+        {
+            const auto smoothAbs = [] (double v) { return std::sqrt (v * v + Budget::gainRounding * Budget::gainRounding); };
+            const auto slope = [] (double v) { return v / std::sqrt (v * v + Budget::gainRounding * Budget::gainRounding); };
+            auto total = smoothAbs (level);
+
+            for (size_t k = 0; k < gradient.size(); ++k)
+                gradient[k] = slope (level) * levelGradient[k];
+
+            for (size_t j = 0; j < bands.size(); ++j)
+            {
+                if (gainIndex[j] < 0)
+                    continue;
+
+                const auto& b = trial[(size_t) bands[j]];
+                const Scales scales (bands[j]);
+                total += smoothAbs (b.gainDb);
+
+                if (! gradient.empty())
+                    gradient[(size_t) gainIndex[j]] += slope (b.gainDb) * (scales.gain.end - scales.gain.start);
+            }
+
+            return total;
+        }
+    } context {
+        problem, settings, bands, gainIndex, upper, costBudget, {}, {}, {}, 0.0, 0.0, std::numeric_limits<double>::max(), settings
+    };
+
+    const auto objective = [] (const std::vector<double>& values, std::vector<double>& gradient, void* data) -> double
+    {
+        auto& c = *static_cast<Context*> (data);
+        c.evaluate (values);
+        std::vector<double> ignored (values.size());
+        const auto total = c.gainAndGradient (gradient.empty() ? ignored : gradient);
+
+        // The lightest point seen within the budget is kept, whatever the optimiser ends on.
+        if (c.cost <= c.budget && total < c.best)
+        {
+            c.best = total;
+            c.bestSettings = c.trial;
+        }
+
+        return total;
+    };
+
+    const auto withinBudget = [] (const std::vector<double>& values, std::vector<double>& gradient, void* data) -> double
+    {
+        auto& c = *static_cast<Context*> (data);
+        c.evaluate (values);
+
+        if (! gradient.empty())
+            gradient = c.costGradient;
+
+        return c.cost - c.budget;
+    };
+
+    nlopt::opt optimiser (nlopt::LD_SLSQP, (unsigned) x.size());
+    optimiser.set_lower_bounds (lower);
+    optimiser.set_upper_bounds (upper);
+    optimiser.set_min_objective (+objective, &context);
+    optimiser.add_inequality_constraint (+withinBudget, &context, 0.0);
+    optimiser.set_xtol_abs (Budget::stepTolerance);
+    optimiser.set_ftol_rel (Budget::relativeCostTolerance);
+    optimiser.set_maxeval (maxEvaluations);
+    optimiser.set_initial_step (Budget::initialStep);
+
+    double value = 0.0;
+
+    try
+    {
+        optimiser.optimize (x, value);
+    }
+    catch (const std::exception&)
+    {
+    }
+
+    if (context.best < std::numeric_limits<double>::max())
+        settings = context.bestSettings;
+
+    problem.precise = false;
+}
 } // namespace EqualiserFit

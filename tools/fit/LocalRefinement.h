@@ -9,4 +9,9 @@ namespace EqualiserFit
     sections the equaliser plays.
 */
 double refine (Problem&, Settings&, const std::vector<int>& bands, int maxEvaluations);
+
+/** The least total gain (see totalGain) of some bands, types kept, whose cost on the precise designs
+    stays within a budget: the settings become the lightest point seen within it, or stay.
+*/
+void lighten (Problem&, Settings&, const std::vector<int>& bands, double costBudget, int maxEvaluations);
 } // namespace EqualiserFit

@@ -7,6 +7,7 @@
 
 #include <NumberText.h>
 #include <ResponseCurve.h>
+#include <ResponseGrid.h>
 #include <SettingsFiles.h>
 
 #include <iostream>
@@ -18,7 +19,7 @@ juce::String formatNumber (double value, int decimals)
     return decimals == 0 ? juce::String (juce::roundToInt (value)) : NumberText::fixed (value, decimals);
 }
 
-juce::String table (const EqualiserFit::Result& result, const EqualiserFit::Options& options)
+juce::String table (const EqualiserFit::Result& result, const EqualiserFit::Options& options, float bandsBoostDb)
 {
     const auto types = Parameters::typeChoices();
     juce::String text ("band  type        frequency       Q     gain  switch\n");
@@ -37,7 +38,17 @@ juce::String table (const EqualiserFit::Result& result, const EqualiserFit::Opti
     text << "\nlevel  " << formatNumber (result.levelDb, 1) << " dB (set the track's fader to this" << limit << ")\n"
          << "error  " << formatNumber (result.rmsErrorDb, 2) << " dB RMS, largest " << formatNumber (result.maxErrorDb, 2) << " dB at "
          << formatNumber (result.maxErrorFrequency, 0) << " Hz\n";
-    return text;
+
+    // The whole setting's boost, fader included; the fader level that takes it back is the preamp
+    // the APO text is written with.
+    const auto boost = (double) bandsBoostDb + result.levelDb;
+    text << "boost  " << formatNumber (boost, 1) << " dB at most, bands and fader together";
+
+    if (boost > 0.0)
+        text << " (a fader at " << formatNumber (ResponseGrid::preampFor (bandsBoostDb), 1)
+             << " dB keeps the output at or below the input)";
+
+    return text + "\n";
 }
 
 juce::Image drawPlot (const FitCommand& command, TarnovaAudioProcessor& processor, const EqualiserFit::Result& result)
@@ -90,7 +101,7 @@ ExitCode run (const juce::StringArray& arguments, Reporter& reporter)
     ProcessorSettings::apply (processor, fitted.settings);
     const auto result = EqualiserFit::evaluate (ProcessorSettings::read (processor), target, command.fit);
 
-    std::cout << table (result, command.fit);
+    std::cout << table (result, command.fit, ResponseGrid::largestBoostDb (ResponseCurve (processor.parameters, ResponseGrid::sampleRate)));
 
     const auto written = SettingsFiles::writeOutputs (
         processor, command.shared, [&] { return drawPlot (command, processor, result); }, true, reporter);

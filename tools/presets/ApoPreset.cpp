@@ -138,15 +138,9 @@ juce::MemoryBlock write (const juce::MemoryBlock& state, const juce::String& nam
     using namespace Parameters;
     const auto bypassed = processor.parameters.getRawParameterValue (bypass)->load() > 0.5f;
 
-    // The preamp takes back the largest boost, rounded down to 0.1 dB, so the output never rises
-    // above the input.
-    auto boost = 0.0f;
-    const ResponseCurve curve (processor.parameters, ResponseGrid::sampleRate);
-
-    for (const auto frequency : ResponseGrid::frequencies())
-        boost = std::max (boost, curve.levelDbAt (frequency));
-
-    const auto preamp = bypassed ? 0.0f : -std::ceil (boost * 10.0f) / 10.0f;
+    const auto preamp =
+        bypassed ? 0.0f
+                 : ResponseGrid::preampFor (ResponseGrid::largestBoostDb (ResponseCurve (processor.parameters, ResponseGrid::sampleRate)));
 
     juce::StringArray lines { "# Tarnova: " + name, "Preamp: " + decimal (preamp, 1) + " dB" };
     juce::StringArray enabledBands;

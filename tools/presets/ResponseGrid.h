@@ -43,4 +43,26 @@ inline std::vector<float> frequencies()
 
     return grid;
 }
+
+/** The largest level of a response on that grid, and 0 when nothing is boosted: what the APO text's
+    preamp takes back.
+*/
+template <typename Curve>
+float largestBoostDb (const Curve& curve)
+{
+    auto boost = 0.0f;
+
+    for (const auto frequency : frequencies())
+        boost = std::max (boost, curve.levelDbAt (frequency));
+
+    return boost;
+}
+
+/** The level that takes back a boost, rounded down to 0.1 dB, so that the output never rises above
+    the input.
+*/
+inline float preampFor (float boostDb)
+{
+    return -std::ceil (boostDb * 10.0f) / 10.0f;
+}
 } // namespace ResponseGrid
