@@ -13,6 +13,21 @@ struct Expected
     double frequency, q, gainDb;
 };
 
+/** The filters read, against those expected, in order. */
+void expectFilters (const std::vector<ParametricFilters::Filter>& filters, const std::vector<Expected>& expected)
+{
+    ASSERT_EQ (filters.size(), expected.size());
+
+    for (size_t i = 0; i < filters.size(); ++i)
+    {
+        EXPECT_EQ (filters[i].on, expected[i].on);
+        EXPECT_EQ (filters[i].section.type, expected[i].type);
+        EXPECT_DOUBLE_EQ (filters[i].section.frequency, expected[i].frequency);
+        EXPECT_NEAR (filters[i].section.q, expected[i].q, 1e-12);
+        EXPECT_DOUBLE_EQ (filters[i].section.gainDb, expected[i].gainDb);
+    }
+}
+
 struct GoodCase
 {
     const char* what;
@@ -75,17 +90,7 @@ TEST (ParametricFilters, ReadsEveryCodeAndSpellingAsTheSectionItNames)
         const auto result = parse (juce::String::fromUTF8 (c.text));
         ASSERT_TRUE (result.ok()) << result.error;
 
-        const auto& filters = result.set.filters;
-        ASSERT_EQ (filters.size(), c.filters.size());
-
-        for (size_t i = 0; i < filters.size(); ++i)
-        {
-            EXPECT_EQ (filters[i].on, c.filters[i].on);
-            EXPECT_EQ (filters[i].section.type, c.filters[i].type);
-            EXPECT_DOUBLE_EQ (filters[i].section.frequency, c.filters[i].frequency);
-            EXPECT_NEAR (filters[i].section.q, c.filters[i].q, 1e-12);
-            EXPECT_DOUBLE_EQ (filters[i].section.gainDb, c.filters[i].gainDb);
-        }
+        expectFilters (result.set.filters, c.filters);
 
         EXPECT_DOUBLE_EQ (result.set.preampDb, c.preampDb);
         EXPECT_EQ (result.set.warnings, c.warnings);
@@ -238,17 +243,7 @@ TEST (ParametricFilters, ReadsRewsExportAsRewWritesIt)
         const auto result = parse (c.text);
         ASSERT_TRUE (result.ok()) << result.error;
 
-        const auto& filters = result.set.filters;
-        ASSERT_EQ (filters.size(), c.filters.size());
-
-        for (size_t i = 0; i < filters.size(); ++i)
-        {
-            EXPECT_EQ (filters[i].on, c.filters[i].on);
-            EXPECT_EQ (filters[i].section.type, c.filters[i].type);
-            EXPECT_DOUBLE_EQ (filters[i].section.frequency, c.filters[i].frequency);
-            EXPECT_DOUBLE_EQ (filters[i].section.q, c.filters[i].q);
-            EXPECT_DOUBLE_EQ (filters[i].section.gainDb, c.filters[i].gainDb);
-        }
+        expectFilters (result.set.filters, c.filters);
 
         EXPECT_EQ (result.set.firstPerChannelLine, c.firstPerChannelLine);
     }

@@ -6,34 +6,97 @@
 
 namespace EqualiserFit
 {
+namespace
+{
+    /** The bands' values on the optimiser's 0..1 scales with their bounds, and where each band's
+        gain stands among them (-1 for a band without gain).
+    */
+    struct Variables
+    {
+        std::vector<double> x, lower, upper;
+        std::vector<int> gainIndex;
+    };
+
+    Variables variablesOf (const Problem& problem, const Settings& settings, const std::vector<int>& bands)
+    {
+        Variables v;
+
+        for (const auto band : bands)
+        {
+            const Scales scales (band);
+            const auto& b = settings[(size_t) band];
+            v.x.push_back (scales.uOfFrequency (b.frequency));
+            v.x.push_back (scales.uOfQ (b.q));
+            v.lower.insert (v.lower.end(), { 0.0, 0.0 });
+            v.upper.insert (v.upper.end(), { 1.0, 1.0 });
+            v.gainIndex.push_back (-1);
+
+            if (usesGain (b.type))
+            {
+                v.gainIndex.back() = (int) v.x.size();
+                v.x.push_back (scales.uOfGain (b.gainDb));
+                v.lower.push_back (scales.uOfGain ((float) lowestGain (problem.options)));
+                v.upper.push_back (scales.uOfGain ((float) highestGain (problem.options)));
+            }
+        }
+
+        for (size_t i = 0; i < v.x.size(); ++i)
+            v.x[i] = juce::jlimit (v.lower[i], v.upper[i], v.x[i]);
+
+        return v;
+    }
+
+    void setFromValues (Settings& settings, const std::vector<int>& bands, const std::vector<double>& values)
+    {
+        size_t i = 0;
+
+        for (const auto band : bands)
+        {
+            const Scales scales (band);
+            auto& b = settings[(size_t) band];
+            b.frequency = scales.frequencyAt (values[i++]);
+            b.q = scales.qAt (values[i++]);
+
+            if (usesGain (b.type))
+                b.gainDb = scales.gainAt (values[i++]);
+        }
+    }
+
+    // Sequential quadratic programming on the differenced gradient: it converges in far fewer
+    // evaluations than a derivative-free method, and as tightly as the precise designs allow.
+    nlopt::opt slsqp (const Variables& variables, int maxEvaluations)
+    {
+        nlopt::opt optimiser (nlopt::LD_SLSQP, (unsigned) variables.x.size());
+        optimiser.set_lower_bounds (variables.lower);
+        optimiser.set_upper_bounds (variables.upper);
+        optimiser.set_xtol_abs (Budget::stepTolerance);
+        optimiser.set_ftol_rel (Budget::relativeCostTolerance);
+        optimiser.set_maxeval (maxEvaluations);
+        optimiser.set_initial_step (Budget::initialStep);
+        return optimiser;
+    }
+
+    void run (nlopt::opt& optimiser, std::vector<double>& x)
+    {
+        double value = 0.0;
+
+        try
+        {
+            optimiser.optimize (x, value);
+        }
+        catch (const std::exception&)
+        {
+            // A round-off stop still leaves the best point seen, which is all the callers use.
+        }
+    }
+} // namespace
+
 double refine (Problem& problem, Settings& settings, const std::vector<int>& bands, int maxEvaluations)
 {
     problem.precise = true;
     problem.setBackground (settings, bands);
 
-    std::vector<double> x, lower, upper;
-
-    for (const auto band : bands)
-    {
-        const Scales scales (band);
-        const auto& b = settings[(size_t) band];
-        x.push_back (scales.uOfFrequency (b.frequency));
-        x.push_back (scales.uOfQ (b.q));
-        lower.insert (lower.end(), { 0.0, 0.0 });
-        upper.insert (upper.end(), { 1.0, 1.0 });
-
-        if (usesGain (b.type))
-        {
-            const auto bottom = scales.uOfGain ((float) lowestGain (problem.options));
-            const auto top = scales.uOfGain ((float) highestGain (problem.options));
-            x.push_back (scales.uOfGain (b.gainDb));
-            lower.push_back (bottom);
-            upper.push_back (top);
-        }
-    }
-
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = juce::jlimit (lower[i], upper[i], x[i]);
+    auto variables = variablesOf (problem, settings, bands);
 
     struct Context
     {
@@ -43,23 +106,12 @@ double refine (Problem& problem, Settings& settings, const std::vector<int>& ban
         const std::vector<double>& upper;
         double best = std::numeric_limits<double>::max();
         Settings bestSettings;
-    } context { problem, settings, bands, upper, std::numeric_limits<double>::max(), settings };
+    } context { problem, settings, bands, variables.upper, std::numeric_limits<double>::max(), settings };
 
     const auto objective = [] (const std::vector<double>& values, std::vector<double>& gradient, void* data) -> double
     {
         auto& c = *static_cast<Context*> (data);
-        size_t i = 0;
-
-        for (const auto band : c.bands)
-        {
-            const Scales scales (band);
-            auto& b = c.trial[(size_t) band];
-            b.frequency = scales.frequencyAt (values[i++]);
-            b.q = scales.qAt (values[i++]);
-
-            if (usesGain (b.type))
-                b.gainDb = scales.gainAt (values[i++]);
-        }
+        setFromValues (c.trial, c.bands, values);
 
         const auto value =
             gradient.empty() ? c.problem.cost (c.trial, c.bands) : c.problem.costAndGradient (c.trial, c.bands, values, c.upper, gradient);
@@ -73,27 +125,9 @@ double refine (Problem& problem, Settings& settings, const std::vector<int>& ban
         return value;
     };
 
-    // Sequential quadratic programming on the differenced gradient: it converges in far fewer
-    // evaluations than a derivative-free method, and as tightly as the precise designs allow.
-    nlopt::opt optimiser (nlopt::LD_SLSQP, (unsigned) x.size());
-    optimiser.set_lower_bounds (lower);
-    optimiser.set_upper_bounds (upper);
+    auto optimiser = slsqp (variables, maxEvaluations);
     optimiser.set_min_objective (+objective, &context);
-    optimiser.set_xtol_abs (Budget::stepTolerance);
-    optimiser.set_ftol_rel (Budget::relativeCostTolerance);
-    optimiser.set_maxeval (maxEvaluations);
-    optimiser.set_initial_step (Budget::initialStep);
-
-    double value = 0.0;
-
-    try
-    {
-        optimiser.optimize (x, value);
-    }
-    catch (const std::exception&)
-    {
-        // A round-off stop still leaves the best point seen, which is all we use.
-    }
+    run (optimiser, variables.x);
 
     if (context.best < std::numeric_limits<double>::max())
         settings = context.bestSettings;
@@ -109,30 +143,7 @@ void lighten (Problem& problem, Settings& settings, const std::vector<int>& band
     problem.precise = true;
     problem.setBackground (settings, bands);
 
-    std::vector<double> x, lower, upper;
-    std::vector<int> gainIndex; // the index of each band's gain among the values, or -1
-
-    for (const auto band : bands)
-    {
-        const Scales scales (band);
-        const auto& b = settings[(size_t) band];
-        x.push_back (scales.uOfFrequency (b.frequency));
-        x.push_back (scales.uOfQ (b.q));
-        lower.insert (lower.end(), { 0.0, 0.0 });
-        upper.insert (upper.end(), { 1.0, 1.0 });
-        gainIndex.push_back (-1);
-
-        if (usesGain (b.type))
-        {
-            gainIndex.back() = (int) x.size();
-            x.push_back (scales.uOfGain (b.gainDb));
-            lower.push_back (scales.uOfGain ((float) lowestGain (problem.options)));
-            upper.push_back (scales.uOfGain ((float) highestGain (problem.options)));
-        }
-    }
-
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = juce::jlimit (lower[i], upper[i], x[i]);
+    auto variables = variablesOf (problem, settings, bands);
 
     // Both callbacks ask for the same point in turn: the cost, its gradient and the level's are
     // computed once per point.
@@ -155,18 +166,7 @@ void lighten (Problem& problem, Settings& settings, const std::vector<int>& band
                 return;
 
             at = values;
-            size_t i = 0;
-
-            for (const auto band : bands)
-            {
-                const Scales scales (band);
-                auto& b = trial[(size_t) band];
-                b.frequency = scales.frequencyAt (values[i++]);
-                b.q = scales.qAt (values[i++]);
-
-                if (usesGain (b.type))
-                    b.gainDb = scales.gainAt (values[i++]);
-            }
+            setFromValues (trial, bands, values);
 
             costGradient.resize (values.size());
             levelGradient.resize (values.size());
@@ -199,9 +199,19 @@ void lighten (Problem& problem, Settings& settings, const std::vector<int>& band
 
             return total;
         }
-    } context {
-        problem, settings, bands, gainIndex, upper, costBudget, {}, {}, {}, 0.0, 0.0, std::numeric_limits<double>::max(), settings
-    };
+    } context { problem,
+                settings,
+                bands,
+                variables.gainIndex,
+                variables.upper,
+                costBudget,
+                {},
+                {},
+                {},
+                0.0,
+                0.0,
+                std::numeric_limits<double>::max(),
+                settings };
 
     const auto objective = [] (const std::vector<double>& values, std::vector<double>& gradient, void* data) -> double
     {
@@ -231,25 +241,10 @@ void lighten (Problem& problem, Settings& settings, const std::vector<int>& band
         return c.cost - c.budget;
     };
 
-    nlopt::opt optimiser (nlopt::LD_SLSQP, (unsigned) x.size());
-    optimiser.set_lower_bounds (lower);
-    optimiser.set_upper_bounds (upper);
+    auto optimiser = slsqp (variables, maxEvaluations);
     optimiser.set_min_objective (+objective, &context);
     optimiser.add_inequality_constraint (+withinBudget, &context, 0.0);
-    optimiser.set_xtol_abs (Budget::stepTolerance);
-    optimiser.set_ftol_rel (Budget::relativeCostTolerance);
-    optimiser.set_maxeval (maxEvaluations);
-    optimiser.set_initial_step (Budget::initialStep);
-
-    double value = 0.0;
-
-    try
-    {
-        optimiser.optimize (x, value);
-    }
-    catch (const std::exception&)
-    {
-    }
+    run (optimiser, variables.x);
 
     if (context.best < std::numeric_limits<double>::max())
         settings = context.bestSettings;
