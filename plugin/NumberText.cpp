@@ -19,6 +19,7 @@ namespace
     {
         int end = 0;
         bool nonZeroMantissa = false;
+        int exponentDigits = 0; // without leading zeros
     };
 
     std::optional<Scan> scanDecimal (const juce::String& text)
@@ -65,7 +66,12 @@ namespace
             const auto exponentStart = j;
 
             while (j < length && isDigit (text[j]))
+            {
+                if (scan.exponentDigits > 0 || text[j] != '0')
+                    ++scan.exponentDigits;
+
                 ++j;
+            }
 
             if (j == exponentStart)
                 return std::nullopt;
@@ -150,7 +156,8 @@ std::optional<double> parse (const juce::String& text)
     const auto trimmed = text.trim();
     const auto scan = scanDecimal (trimmed);
 
-    if (! scan.has_value() || scan->end != trimmed.length())
+    // An exponent of five digits or more is beyond any double (and would overflow JUCE's reader).
+    if (! scan.has_value() || scan->end != trimmed.length() || scan->exponentDigits > 4)
         return std::nullopt;
 
     auto start = trimmed.getCharPointer();
