@@ -120,8 +120,8 @@ Result fit (const Target& target, const Options& options)
     const auto freeBands = bandsWithRole (options, BandRole::fit);
     auto settings = search (target, options, keptBandsOnly (options), freeBands);
 
-    // The values once more on the error's grid, then onto the parameters' steps.
-    refine (problem, settings, enabledOf (settings, freeBands), Budget::jointEvaluations);
+    // The types once more on the full grid, then the values onto the parameters' steps.
+    settings = exchangeTypes (problem, settings, freeBands);
     settings = lightest (problem, settle (problem, settings, freeBands), freeBands);
 
     return evaluate (settings, target, options);
@@ -132,7 +132,7 @@ Result refineFrom (const Settings& start, const Target& target, const Options& o
     Problem problem (target, options);
     const auto freeBands = bandsWithRole (options, BandRole::fit);
     auto settings = start;
-    refine (problem, settings, enabledOf (settings, freeBands), Budget::refineFromEvaluations, Budget::minimumCostTolerance);
+    refine (problem, settings, enabledOf (settings, freeBands), Budget::refineFromEvaluations);
     return evaluate (lightest (problem, settle (problem, settings, freeBands), freeBands), target, options);
 }
 } // namespace EqualiserFit

@@ -17,14 +17,13 @@ constexpr int searchPointsPerOctave = 8, screenPointsPerOctave = 4;
 constexpr int screenEvaluations = 15; // every combination of types, briefly
 constexpr int screenedEvaluations = 200; // the best few combinations, further
 constexpr int singleBandEvaluations = 300; // one band on what the others leave
-constexpr int jointEvaluations = 800; // all bands once one is added or exchanged, and on the error's grid
+constexpr int jointEvaluations = 800; // all bands once one is added or exchanged
 constexpr int templateEvaluations = 400; // the common shapes, started far from the target
 constexpr int exchangeEvaluations = 200; // after two bands swap or one changes type
 constexpr int refineFromEvaluations = 4000; // refineFrom's one start, taken to its minimum
 
 // Starts kept from the screen, and the best of them improved beside the greedy start.
-// Three and the greedy start make two candidates for each of the two threads.
-constexpr size_t screenedStarts = 12, improvedStarts = 3;
+constexpr size_t screenedStarts = 12, improvedStarts = 4;
 
 // Rounds of exchanges while they still gain; passes over the rounded values while one gains.
 constexpr int exchangeRounds = 2, settlingPasses = 200;
@@ -34,12 +33,8 @@ constexpr int exchangeRounds = 2, settlingPasses = 200;
 constexpr double addedBandGain = 1.0e-6, exchangeGain = 1.0e-9, exchangeRoundGain = 1.0e-3;
 
 // The local optimiser stops when its steps or its relative change in cost fall below these; it
-// starts with steps of this size on the 0..1 scales. A millionth of the cost is far below what the
-// parameters' steps resolve, and stopping there rather than at round-off leaves the search time
-// for more of its exchanges, which gains more than the last digits of each refinement: on the
-// benchmark it was both faster and closer to the best fits known. refineFrom's one start goes to
-// round-off.
-constexpr double stepTolerance = 1.0e-9, relativeCostTolerance = 1.0e-6, minimumCostTolerance = 1.0e-14, initialStep = 0.05;
+// starts with steps of this size on the 0..1 scales.
+constexpr double stepTolerance = 1.0e-9, relativeCostTolerance = 1.0e-14, initialStep = 0.05;
 
 // What bands working against each other add to the cost, per dB² of opposition: two 12 dB bands at
 // one frequency cost 0.0007 dB², as much as 0.027 dB of RMS error on a target met exactly, and less

@@ -406,35 +406,6 @@ namespace
         return settings;
     }
 
-    /** One band's type changed at a time, its values kept, then all refined together; kept when better. */
-    Settings exchangeTypes (Problem& problem, Settings settings, const std::vector<int>& freeBands)
-    {
-        auto current = problem.totalCost (settings);
-
-        for (const auto band : enabledOf (settings, freeBands))
-        {
-            const auto original = settings[(size_t) band].type;
-
-            for (const auto type : allBandTypes)
-            {
-                if (type == original || ! problem.options.allows (type))
-                    continue;
-
-                auto trial = settings;
-                trial[(size_t) band].type = type;
-                const auto cost = refine (problem, trial, enabledOf (trial, freeBands), Budget::exchangeEvaluations);
-
-                if (cost < current * (1.0 - Budget::exchangeGain))
-                {
-                    settings = trial;
-                    current = cost;
-                }
-            }
-        }
-
-        return settings;
-    }
-
     /** Exchanges of bands, of types and of places, repeated while they still gain: each opens basins
     the others cannot reach.
 */
@@ -454,6 +425,35 @@ namespace
         return candidate;
     }
 } // namespace
+
+/** One band's type changed at a time, its values kept, then all refined together; kept when better. */
+Settings exchangeTypes (Problem& problem, Settings settings, const std::vector<int>& freeBands)
+{
+    auto current = problem.totalCost (settings);
+
+    for (const auto band : enabledOf (settings, freeBands))
+    {
+        const auto original = settings[(size_t) band].type;
+
+        for (const auto type : allBandTypes)
+        {
+            if (type == original || ! problem.options.allows (type))
+                continue;
+
+            auto trial = settings;
+            trial[(size_t) band].type = type;
+            const auto cost = refine (problem, trial, enabledOf (trial, freeBands), Budget::exchangeEvaluations);
+
+            if (cost < current * (1.0 - Budget::exchangeGain))
+            {
+                settings = trial;
+                current = cost;
+            }
+        }
+    }
+
+    return settings;
+}
 
 Settings search (const Target& target, const Options& options, const Settings& start, const std::vector<int>& freeBands)
 {

@@ -9,4 +9,7 @@ namespace EqualiserFit
     every combination of types screened briefly; the best of them improved by exchanges.
 */
 Settings search (const Target&, const Options&, const Settings& start, const std::vector<int>& freeBands);
+
+/** One band's type changed at a time, its values kept, then all refined together; kept when better. */
+Settings exchangeTypes (Problem&, Settings, const std::vector<int>& freeBands);
 } // namespace EqualiserFit

@@ -64,13 +64,13 @@ namespace
 
     // Sequential quadratic programming on the differenced gradient: it converges in far fewer
     // evaluations than a derivative-free method, and as tightly as the precise designs allow.
-    nlopt::opt slsqp (const Variables& variables, int maxEvaluations, double relativeCostTolerance = Budget::relativeCostTolerance)
+    nlopt::opt slsqp (const Variables& variables, int maxEvaluations)
     {
         nlopt::opt optimiser (nlopt::LD_SLSQP, (unsigned) variables.x.size());
         optimiser.set_lower_bounds (variables.lower);
         optimiser.set_upper_bounds (variables.upper);
         optimiser.set_xtol_abs (Budget::stepTolerance);
-        optimiser.set_ftol_rel (relativeCostTolerance);
+        optimiser.set_ftol_rel (Budget::relativeCostTolerance);
         optimiser.set_maxeval (maxEvaluations);
         optimiser.set_initial_step (Budget::initialStep);
         return optimiser;
@@ -91,7 +91,7 @@ namespace
     }
 } // namespace
 
-double refine (Problem& problem, Settings& settings, const std::vector<int>& bands, int maxEvaluations, double relativeCostTolerance)
+double refine (Problem& problem, Settings& settings, const std::vector<int>& bands, int maxEvaluations)
 {
     problem.precise = true;
     problem.setBackground (settings, bands);
@@ -125,7 +125,7 @@ double refine (Problem& problem, Settings& settings, const std::vector<int>& ban
         return value;
     };
 
-    auto optimiser = slsqp (variables, maxEvaluations, relativeCostTolerance);
+    auto optimiser = slsqp (variables, maxEvaluations);
     optimiser.set_min_objective (+objective, &context);
     run (optimiser, variables.x);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FitBudget.h"
 #include "FitProblem.h"
 
 namespace EqualiserFit
@@ -9,8 +8,7 @@ namespace EqualiserFit
     precise designs. The settings become the best point seen; the cost returned is that of the
     sections the equaliser plays.
 */
-double refine (Problem&, Settings&, const std::vector<int>& bands, int maxEvaluations,
-               double relativeCostTolerance = Budget::relativeCostTolerance);
+double refine (Problem&, Settings&, const std::vector<int>& bands, int maxEvaluations);
 
 /** The least total gain (see totalGain) of some bands, types kept, whose cost on the precise designs
     stays within a budget: the settings become the lightest point seen within it, or stay.
