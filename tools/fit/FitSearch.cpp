@@ -3,6 +3,7 @@
 #include "FitBudget.h"
 #include "LocalRefinement.h"
 
+#include <atomic>
 #include <future>
 #include <numeric>
 #include <tuple>
@@ -286,24 +287,27 @@ namespace
         return types;
     }
 
-    /** Calls work (problem, i) for every i below count: the odd ones on a second thread, each thread
-        on a problem of its own. The items must be independent and keep their results by index, so
-        that nothing depends on timing.
+    /** Calls work (problem, i) for every i below count on two threads, each on a problem of its own;
+        a thread takes the next item as it finishes one, since items differ widely in cost. The items
+        must be independent and keep their results by index, and the problem keeps nothing from one
+        item to the next, so that nothing depends on timing.
     */
     template <typename Work>
     void onTwoThreads (const Target& target, const Options& options, size_t count, Work&& work)
     {
-        const auto every = [&] (size_t first)
+        std::atomic<size_t> next { 0 };
+
+        const auto items = [&]
         {
             Problem problem (target, options);
 
-            for (auto i = first; i < count; i += 2)
+            for (auto i = next++; i < count; i = next++)
                 work (problem, i);
         };
 
-        auto odd = std::async (std::launch::async, every, (size_t) 1);
-        every (0);
-        odd.get();
+        auto other = std::async (std::launch::async, items);
+        items();
+        other.get();
     }
 
     /** Every combination of high pass, shelf, peak and low pass over the free bands, each band started
