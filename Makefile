@@ -26,10 +26,8 @@ test-unit: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target Tarnova_All TarnovaTests
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit
 
-# Everything `make test` builds but the host tests (which it does not run), against another JUCE tree
-# in a build folder of its own, with the unit and tool tests and the package's:
-#   make test-juce JUCE_DIR=/path/to/JUCE BUILD_DIR=build-juce
-test-juce: CMAKE_ARGS += -DTARNOVA_BUILD_HOST_TESTS=OFF
+# Everything `make test` builds, against another JUCE tree in a build folder of its own, with the unit
+# and tool tests and the package's:  make test-juce JUCE_DIR=/path/to/JUCE BUILD_DIR=build-juce
 test-juce: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L "unit|render|fit|presets|package"
 
