@@ -29,7 +29,9 @@ namespace
 
     /** For each of a few changes of a section's coefficients, the sum over the points of the weights
         times the change of the logarithm of the section's power there (and, when asked, the plain sum).
-        The power is |N|² / |D|², so its logarithm changes by 2 Re (dN / N) less 2 Re (dD / D).
+        The power is |N|² / |D|², so its logarithm changes by 2 Re (dN / N) less 2 Re (dD / D), which
+        is linear in the coefficients' changes: the points are summed once per coefficient, and the
+        changes combine those five sums.
     */
     LogPowerSums weightedLogPowerSlopes (const std::array<double, 5>& section, const std::array<std::array<double, 5>, 3>& slopes,
                                          int count, const std::vector<FrequencyTerms>& terms, const std::vector<double>& weights,
@@ -43,6 +45,7 @@ namespace
 
         // The floor bandPower holds every power at: that of a silent section.
         const auto floorPower = bandPower ({}, terms.front());
+        std::array<double, 5> weighted {}, plain {};
 
         for (size_t i = 0; i < terms.size(); ++i)
         {
@@ -60,14 +63,24 @@ namespace
 
             const auto inverseN = 2.0 / numerator, inverseD = 2.0 / denominator;
 
-            for (size_t p = 0; p < (size_t) count; ++p)
+            // The change of the logarithm per unit change of each coefficient.
+            const std::array<double, 5> perCoefficient { nr * inverseN, (nr * t.cos1 - ni * t.sin1) * inverseN,
+                                                         (nr * t.cos2 - ni * t.sin2) * inverseN, -(dr * t.cos1 - di * t.sin1) * inverseD,
+                                                         -(dr * t.cos2 - di * t.sin2) * inverseD };
+
+            for (size_t c = 0; c < 5; ++c)
             {
-                const auto& s = slopes[p];
-                const auto dnr = s[0] + s[1] * t.cos1 + s[2] * t.cos2, dni = -(s[1] * t.sin1 + s[2] * t.sin2);
-                const auto ddr = s[3] * t.cos1 + s[4] * t.cos2, ddi = -(s[3] * t.sin1 + s[4] * t.sin2);
-                const auto change = (nr * dnr + ni * dni) * inverseN - (dr * ddr + di * ddi) * inverseD;
-                sums.weighted[p] += weights[i] * change;
-                sums.plain[p] += change;
+                weighted[c] += weights[i] * perCoefficient[c];
+                plain[c] += perCoefficient[c];
+            }
+        }
+
+        for (size_t p = 0; p < (size_t) count; ++p)
+        {
+            for (size_t c = 0; c < 5; ++c)
+            {
+                sums.weighted[p] += slopes[p][c] * weighted[c];
+                sums.plain[p] += slopes[p][c] * plain[c];
             }
         }
 
