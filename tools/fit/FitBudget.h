@@ -22,6 +22,12 @@ constexpr int templateEvaluations = 400; // the common shapes, started far from 
 constexpr int exchangeEvaluations = 200; // after two bands swap or one changes type
 constexpr int refineFromEvaluations = 4000; // refineFrom's one start, taken to its minimum
 
+// Refinements of at most this many evaluations, the many short ones that compare starts and trials,
+// step by the bounded quasi-Newton method, whose steps cost little beside an evaluation; the long
+// joint ones end on SQP, whose steps meet the bounds exactly. The result is as good either way, and
+// the short ones are most of the work.
+constexpr int quasiNewtonEvaluations = 300;
+
 // Starts kept from the screen, and the best of them improved beside the greedy start.
 constexpr size_t screenedStarts = 12, improvedStarts = 4;
 

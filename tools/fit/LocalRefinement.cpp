@@ -1,5 +1,6 @@
 #include "LocalRefinement.h"
 
+#include "BoundedQuasiNewton.h"
 #include "FitBudget.h"
 
 #include <nlopt.hpp>
@@ -63,7 +64,8 @@ namespace
     }
 
     // Sequential quadratic programming on the differenced gradient: it converges in far fewer
-    // evaluations than a derivative-free method, and as tightly as the precise designs allow.
+    // evaluations than a derivative-free method, and as tightly as the precise designs allow; each of
+    // its steps solves the bounds exactly, at a cost of its own beside the evaluation.
     nlopt::opt slsqp (const Variables& variables, int maxEvaluations)
     {
         nlopt::opt optimiser (nlopt::LD_SLSQP, (unsigned) variables.x.size());
@@ -125,9 +127,20 @@ double refine (Problem& problem, Settings& settings, const std::vector<int>& ban
         return value;
     };
 
-    auto optimiser = slsqp (variables, maxEvaluations);
-    optimiser.set_min_objective (+objective, &context);
-    run (optimiser, variables.x);
+    if (maxEvaluations <= Budget::quasiNewtonEvaluations)
+    {
+        std::vector<double> withoutGradient;
+        minimiseWithinBounds ([&] (const std::vector<double>& values, std::vector<double>* gradient)
+                              { return objective (values, gradient != nullptr ? *gradient : withoutGradient, &context); },
+                              variables.x, variables.lower, variables.upper,
+                              { maxEvaluations, Budget::stepTolerance, Budget::relativeCostTolerance, Budget::initialStep });
+    }
+    else
+    {
+        auto optimiser = slsqp (variables, maxEvaluations);
+        optimiser.set_min_objective (+objective, &context);
+        run (optimiser, variables.x);
+    }
 
     if (context.best < std::numeric_limits<double>::max())
         settings = context.bestSettings;

@@ -1,0 +1,99 @@
+// The fit's quasi-Newton minimiser on functions whose minima are known.
+
+#include <BoundedQuasiNewton.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using EqualiserFit::minimiseWithinBounds;
+
+namespace
+{
+struct Case
+{
+    const char* name;
+    EqualiserFit::SmoothFunction function;
+    std::vector<double> start, lower, upper, minimum;
+};
+
+// A badly scaled valley, and a bowl with its centre outside the bounds, where the minimum lies on
+// two of them: what the fit's values meet at the ends of their ranges.
+const Case cases[] {
+    { "curved valley",
+      [] (const std::vector<double>& x, std::vector<double>* g)
+      {
+          const auto a = x[1] - x[0] * x[0], b = 1.0 - x[0];
+
+          if (g != nullptr)
+              *g = { -400.0 * a * x[0] - 2.0 * b, 200.0 * a };
+
+          return 100.0 * a * a + b * b;
+      },
+      { -1.2, 1.0 },
+      { -2.0, -2.0 },
+      { 2.0, 2.0 },
+      { 1.0, 1.0 } },
+    { "bowl beyond two bounds",
+      [] (const std::vector<double>& x, std::vector<double>* g)
+      {
+          const std::vector<double> centre { 1.5, -0.5, 0.3 }, weight { 1.0, 10.0, 100.0 };
+          auto sum = 0.0;
+
+          for (size_t i = 0; i < x.size(); ++i)
+          {
+              sum += weight[i] * (x[i] - centre[i]) * (x[i] - centre[i]);
+
+              if (g != nullptr)
+                  (*g)[i] = 2.0 * weight[i] * (x[i] - centre[i]);
+          }
+
+          return sum;
+      },
+      { 0.5, 0.5, 0.5 },
+      { 0.0, 0.0, 0.0 },
+      { 1.0, 1.0, 1.0 },
+      { 1.0, 0.0, 0.3 } },
+};
+} // namespace
+
+TEST (BoundedQuasiNewton, FindsTheMinimumWithinTheBounds)
+{
+    for (const auto& c : cases)
+    {
+        auto x = c.start;
+        auto evaluations = 0;
+        const auto counted = [&] (const std::vector<double>& at, std::vector<double>* gradient)
+        {
+            ++evaluations;
+
+            for (size_t i = 0; i < at.size(); ++i)
+                EXPECT_TRUE (at[i] >= c.lower[i] && at[i] <= c.upper[i]) << c.name << ": evaluated outside the bounds";
+
+            return c.function (at, gradient);
+        };
+
+        minimiseWithinBounds (counted, x, c.lower, c.upper, { 200 });
+
+        for (size_t i = 0; i < x.size(); ++i)
+            EXPECT_NEAR (x[i], c.minimum[i], 1.0e-5) << c.name << ", value " << i;
+
+        EXPECT_LE (evaluations, 200) << c.name;
+    }
+}
+
+TEST (BoundedQuasiNewton, StopsAtItsBudget)
+{
+    auto x = cases[0].start;
+    auto evaluations = 0;
+    minimiseWithinBounds (
+        [&] (const std::vector<double>& at, std::vector<double>* gradient)
+        {
+            ++evaluations;
+            return cases[0].function (at, gradient);
+        },
+        x, cases[0].lower, cases[0].upper, { 5 });
+
+    EXPECT_EQ (evaluations, 5);
+    EXPECT_LT (cases[0].function (x, nullptr), cases[0].function (cases[0].start, nullptr));
+}
