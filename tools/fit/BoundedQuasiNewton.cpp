@@ -7,7 +7,21 @@ namespace EqualiserFit
 {
 namespace
 {
-    using Matrix = std::vector<std::vector<double>>;
+    /** A square matrix, row by row in one block. */
+    struct Matrix
+    {
+        explicit Matrix (size_t size)
+            : n (size)
+            , values (size * size, 0.0)
+        {
+        }
+
+        double& operator() (size_t row, size_t column) { return values[row * n + column]; }
+        double operator() (size_t row, size_t column) const { return values[row * n + column]; }
+
+        size_t n;
+        std::vector<double> values;
+    };
 
     double dot (const std::vector<double>& a, const std::vector<double>& b)
     {
@@ -22,15 +36,22 @@ namespace
     void multiply (const Matrix& m, const std::vector<double>& v, std::vector<double>& result)
     {
         for (size_t i = 0; i < v.size(); ++i)
-            result[i] = dot (m[i], v);
+        {
+            auto sum = 0.0;
+
+            for (size_t j = 0; j < v.size(); ++j)
+                sum += m (i, j) * v[j];
+
+            result[i] = sum;
+        }
     }
 
     Matrix identity (size_t n)
     {
-        Matrix m (n, std::vector<double> (n, 0.0));
+        Matrix m (n);
 
         for (size_t i = 0; i < n; ++i)
-            m[i][i] = 1.0;
+            m (i, i) = 1.0;
 
         return m;
     }
@@ -47,21 +68,21 @@ namespace
         {
             for (size_t j = 0; j <= i; ++j)
             {
-                auto sum = curvature[free[i]][free[j]];
+                auto sum = curvature (free[i], free[j]);
 
                 for (size_t k = 0; k < j; ++k)
-                    sum -= l[i][k] * l[j][k];
+                    sum -= l (i, k) * l (j, k);
 
                 if (i == j)
                 {
                     if (! (sum > 0.0))
                         return false;
 
-                    l[i][i] = std::sqrt (sum);
+                    l (i, i) = std::sqrt (sum);
                 }
                 else
                 {
-                    l[i][j] = sum / l[j][j];
+                    l (i, j) = sum / l (j, j);
                 }
             }
         }
@@ -71,9 +92,9 @@ namespace
             auto sum = -gradient[free[i]];
 
             for (size_t k = 0; k < i; ++k)
-                sum -= l[i][k] * y[k];
+                sum -= l (i, k) * y[k];
 
-            y[i] = sum / l[i][i];
+            y[i] = sum / l (i, i);
         }
 
         std::fill (step.begin(), step.end(), 0.0);
@@ -83,9 +104,9 @@ namespace
             auto sum = y[i];
 
             for (size_t k = i + 1; k < n; ++k)
-                sum -= l[k][i] * step[free[k]];
+                sum -= l (k, i) * step[free[k]];
 
-            step[free[i]] = sum / l[i][i];
+            step[free[i]] = sum / l (i, i);
         }
 
         return true;
@@ -105,7 +126,7 @@ void minimiseWithinBounds (const SmoothFunction& function, std::vector<double>& 
     auto evaluations = 1;
     auto curvature = identity (n);
     auto scaled = false;
-    Matrix factor (n, std::vector<double> (n, 0.0));
+    Matrix factor (n);
     std::vector<double> solved (n), bs (n);
     std::vector<size_t> free;
     free.reserve (n);
@@ -212,9 +233,8 @@ void minimiseWithinBounds (const SmoothFunction& function, std::vector<double>& 
             // The first curvature seen sets the scale of the start.
             const auto scale = dot (y, y) / sy;
 
-            for (auto& row : curvature)
-                for (auto& v : row)
-                    v *= scale;
+            for (auto& v : curvature.values)
+                v *= scale;
 
             for (auto& v : bs)
                 v *= scale;
@@ -236,7 +256,7 @@ void minimiseWithinBounds (const SmoothFunction& function, std::vector<double>& 
 
         for (size_t i = 0; i < n; ++i)
             for (size_t j = 0; j < n; ++j)
-                curvature[i][j] += y[i] * y[j] / sy - bs[i] * bs[j] / sBs;
+                curvature (i, j) += y[i] * y[j] / sy - bs[i] * bs[j] / sBs;
     }
 }
 } // namespace EqualiserFit

@@ -69,10 +69,11 @@ namespace
                                                          -(dr * t.cos2 - di * t.sin2) * inverseD };
 
             for (size_t c = 0; c < 5; ++c)
-            {
                 weighted[c] += weights[i] * perCoefficient[c];
-                plain[c] += perCoefficient[c];
-            }
+
+            if (withPlainSums)
+                for (size_t c = 0; c < 5; ++c)
+                    plain[c] += perCoefficient[c];
         }
 
         for (size_t p = 0; p < (size_t) count; ++p)
