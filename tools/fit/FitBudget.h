@@ -22,10 +22,10 @@ constexpr int templateEvaluations = 400; // the common shapes, started far from 
 constexpr int exchangeEvaluations = 200; // after two bands swap or one changes type
 constexpr int refineFromEvaluations = 4000; // refineFrom's one start, taken to its minimum
 
-// Refinements of at most this many evaluations, the many short ones that compare starts and trials,
-// step by the bounded quasi-Newton method, whose steps cost little beside an evaluation; the long
-// joint ones end on SQP, whose steps meet the bounds exactly. The result is as good either way, and
-// the short ones are most of the work.
+// Refinements of at most this many evaluations, the many short ones that compare starts and trials
+// and most of the work, step by the bounded quasi-Newton method, whose steps cost little beside an
+// evaluation. The long joint ones stay on SQP, whose steps meet the bounds exactly: the quasi-Newton
+// method there too saved no time and fitted unreachable targets a little worse.
 constexpr int quasiNewtonEvaluations = 300;
 
 // Starts kept from the screen, and the best of them improved beside the greedy start.
