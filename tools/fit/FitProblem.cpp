@@ -45,43 +45,63 @@ namespace
 
         // The floor bandPower holds every power at: that of a silent section.
         const auto floorPower = bandPower ({}, terms.front());
-        std::array<double, 5> weighted {}, plain {};
 
-        for (size_t i = 0; i < terms.size(); ++i)
+        // Two points at a time, side by side in one vector register (SSE2, NEON) through the vector
+        // extensions of GCC and clang: each lane sums its own points, so no sum is reordered, and the
+        // lanes are added up at the end.
+        using Pair = double __attribute__ ((vector_size (2 * sizeof (double))));
+        std::array<Pair, 5> weighted {}, plain {};
+
+        const auto addPair = [&] (const FrequencyTerms& t0, const FrequencyTerms& t1, double w0, double w1, double secondCounts)
         {
-            if (juce::exactlyEqual (weights[i], 0.0) && ! withPlainSums)
-                continue;
-
-            const auto& t = terms[i];
-            const auto nr = b0 + b1 * t.cos1 + b2 * t.cos2, ni = -(b1 * t.sin1 + b2 * t.sin2);
-            const auto dr = 1.0 + a1 * t.cos1 + a2 * t.cos2, di = -(a1 * t.sin1 + a2 * t.sin2);
+            const Pair cos1 { t0.cos1, t1.cos1 }, sin1 { t0.sin1, t1.sin1 }, cos2 { t0.cos2, t1.cos2 }, sin2 { t0.sin2, t1.sin2 };
+            const auto nr = b0 + b1 * cos1 + b2 * cos2, ni = -(b1 * sin1 + b2 * sin2);
+            const auto dr = 1.0 + a1 * cos1 + a2 * cos2, di = -(a1 * sin1 + a2 * sin2);
             const auto numerator = nr * nr + ni * ni, denominator = dr * dr + di * di;
 
             // A section at its floor does not change there.
-            if (numerator <= floorPower * denominator)
-                continue;
-
-            const auto inverseN = 2.0 / numerator, inverseD = 2.0 / denominator;
+            const auto changes0 = numerator[0] > floorPower * denominator[0], changes1 = numerator[1] > floorPower * denominator[1];
+            const Pair weight { changes0 ? w0 : 0.0, changes1 ? w1 : 0.0 }, counted { changes0 ? 1.0 : 0.0, changes1 ? secondCounts : 0.0 };
+            const Pair heldNumerator { changes0 ? numerator[0] : 1.0, changes1 ? numerator[1] : 1.0 };
+            const auto inverseN = 2.0 / heldNumerator, inverseD = 2.0 / denominator;
 
             // The change of the logarithm per unit change of each coefficient.
-            const std::array<double, 5> perCoefficient { nr * inverseN, (nr * t.cos1 - ni * t.sin1) * inverseN,
-                                                         (nr * t.cos2 - ni * t.sin2) * inverseN, -(dr * t.cos1 - di * t.sin1) * inverseD,
-                                                         -(dr * t.cos2 - di * t.sin2) * inverseD };
+            const std::array<Pair, 5> perCoefficient { nr * inverseN, (nr * cos1 - ni * sin1) * inverseN,
+                                                       (nr * cos2 - ni * sin2) * inverseN, -(dr * cos1 - di * sin1) * inverseD,
+                                                       -(dr * cos2 - di * sin2) * inverseD };
 
             for (size_t c = 0; c < 5; ++c)
-                weighted[c] += weights[i] * perCoefficient[c];
+                weighted[c] += weight * perCoefficient[c];
 
             if (withPlainSums)
                 for (size_t c = 0; c < 5; ++c)
-                    plain[c] += perCoefficient[c];
+                    plain[c] += counted * perCoefficient[c];
+        };
+
+        const auto pairs = terms.size() / 2;
+
+        for (size_t pair = 0; pair < pairs; ++pair)
+        {
+            const auto i = 2 * pair;
+
+            // Most of the boost limit's points weigh nothing: only the plain sums could gain from them.
+            if (withPlainSums || ! (juce::exactlyEqual (weights[i], 0.0) && juce::exactlyEqual (weights[i + 1], 0.0)))
+                addPair (terms[i], terms[i + 1], weights[i], weights[i + 1], 1.0);
         }
 
-        for (size_t p = 0; p < (size_t) count; ++p)
+        // An odd point out pairs with a silent copy of itself.
+        if (terms.size() % 2 != 0)
+            addPair (terms.back(), terms.back(), weights.back(), 0.0, 0.0);
+
+        for (size_t c = 0; c < 5; ++c)
         {
-            for (size_t c = 0; c < 5; ++c)
+            const auto weightedSum = weighted[c][0] + weighted[c][1];
+            const auto plainSum = plain[c][0] + plain[c][1];
+
+            for (size_t p = 0; p < (size_t) count; ++p)
             {
-                sums.weighted[p] += slopes[p][c] * weighted[c];
-                sums.plain[p] += slopes[p][c] * plain[c];
+                sums.weighted[p] += slopes[p][c] * weightedSum;
+                sums.plain[p] += slopes[p][c] * plainSum;
             }
         }
 
