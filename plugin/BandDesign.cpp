@@ -181,16 +181,41 @@ float bandLevelDb (const std::array<float, 5>& normalised, const FrequencyTerms&
     return juce::jmax ((float) floorDb, 20.0f * std::log10 (magnitude));
 }
 
-double bandPower (const std::array<double, 5>& normalised, const FrequencyTerms& terms) noexcept
+namespace
+{
+template <typename Value>
+double flooredPower (const std::array<Value, 5>& normalised, const FrequencyTerms& terms) noexcept
 {
     const auto power = powerRatio (normalised, terms);
     return power > floorPower ? power : floorPower;
 }
 
-void multiplyBandPowers (const std::array<double, 5>& normalised, std::span<const FrequencyTerms> terms, std::span<double> powers) noexcept
+template <typename Value>
+void multiplyPowers (const std::array<Value, 5>& normalised, std::span<const FrequencyTerms> terms, std::span<double> powers) noexcept
 {
     jassert (terms.size() == powers.size());
 
     for (size_t i = 0; i < terms.size(); ++i)
-        powers[i] *= bandPower (normalised, terms[i]);
+        powers[i] *= flooredPower (normalised, terms[i]);
+}
+} // namespace
+
+double bandPower (const std::array<double, 5>& normalised, const FrequencyTerms& terms) noexcept
+{
+    return flooredPower (normalised, terms);
+}
+
+double bandPower (const std::array<float, 5>& normalised, const FrequencyTerms& terms) noexcept
+{
+    return flooredPower (normalised, terms);
+}
+
+void multiplyBandPowers (const std::array<double, 5>& normalised, std::span<const FrequencyTerms> terms, std::span<double> powers) noexcept
+{
+    multiplyPowers (normalised, terms, powers);
+}
+
+void multiplyBandPowers (const std::array<float, 5>& normalised, std::span<const FrequencyTerms> terms, std::span<double> powers) noexcept
+{
+    multiplyPowers (normalised, terms, powers);
 }

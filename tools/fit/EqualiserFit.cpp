@@ -78,8 +78,7 @@ Result evaluate (const Settings& settings, const Target& target, const Options& 
     const auto terms = termsFor (result.gridFrequencies, options.sampleRate);
     std::vector<double> response (terms.size(), 0.0);
 
-    for (const auto& band : settings)
-        addLevels (band, terms, options.sampleRate, response);
+    addPlayedLevels (settings, terms, options.sampleRate, response);
 
     for (const auto frequency : result.gridFrequencies)
         result.targetDb.push_back (levelAt (target, frequency));

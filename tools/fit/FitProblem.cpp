@@ -11,15 +11,31 @@ namespace
 {
     constexpr auto lowestAudibleHz = 20.0, highestAudibleHz = 20000.0;
 
-    /** Multiplies in a band's squared magnitudes from its precise design. */
-    void multiplyPowers (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& powers)
+    /** Multiplies in a band's squared magnitudes, from its precise design or from the section played. */
+    void multiplyPowers (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, bool precise,
+                         std::vector<double>& powers)
     {
         if (! band.enabled)
             return;
 
-        const auto section = normalise (designBandPrecisely ((int) band.type, band.frequency, band.q, band.gainDb, sampleRate));
+        if (precise)
+            multiplyBandPowers (normalise (designBandPrecisely ((int) band.type, band.frequency, band.q, band.gainDb, sampleRate)), terms,
+                                powers);
+        else
+            multiplyBandPowers (normalise (designBand ((int) band.type, band.frequency, band.q, band.gainDb, sampleRate)), terms, powers);
+    }
 
-        multiplyBandPowers (section, terms, powers);
+    /** Adds the levels of some bands as one logarithm of the product of their powers per point. */
+    void addLevelsOfBands (const Settings& settings, const std::vector<int>& bands, const std::vector<FrequencyTerms>& terms,
+                           double sampleRate, bool precise, std::vector<double>& powers, std::vector<double>& levels)
+    {
+        powers.assign (terms.size(), 1.0);
+
+        for (const auto band : bands)
+            multiplyPowers (settings[(size_t) band], terms, sampleRate, precise, powers);
+
+        for (size_t i = 0; i < terms.size(); ++i)
+            levels[i] += 10.0 * std::log10 (powers[i]);
     }
 
     struct LogPowerSums
@@ -44,7 +60,7 @@ namespace
             return sums;
 
         // The floor bandPower holds every power at: that of a silent section.
-        const auto floorPower = bandPower ({}, terms.front());
+        const auto floorPower = bandPower (std::array<double, 5> {}, terms.front());
 
         // Two points at a time, side by side in one vector register (SSE2, NEON) through the vector
         // extensions of GCC and clang: each lane sums its own points, so no sum is reordered, and the
@@ -258,15 +274,10 @@ std::vector<FrequencyTerms> termsFor (const std::vector<double>& frequencies, do
     return terms;
 }
 
-void addLevels (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& levels)
+void addPlayedLevels (const Settings& settings, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& levels)
 {
-    if (! band.enabled)
-        return;
-
-    const auto section = normalise (designBand ((int) band.type, band.frequency, band.q, band.gainDb, sampleRate));
-
-    for (size_t i = 0; i < terms.size(); ++i)
-        levels[i] += bandLevelDb (section, terms[i]);
+    std::vector<double> powers;
+    addLevelsOfBands (settings, Problem::allBands(), terms, sampleRate, false, powers, levels);
 }
 
 double highestGain (const Options& options)
@@ -572,21 +583,7 @@ double Problem::boostPenalty (const Settings& settings, const std::vector<int>& 
 void Problem::addLevelsOf (const Settings& settings, const std::vector<int>& bands, const std::vector<FrequencyTerms>& terms,
                            std::vector<double>& levels)
 {
-    if (! precise)
-    {
-        for (const auto band : bands)
-            addLevels (settings[(size_t) band], terms, options.sampleRate, levels);
-
-        return;
-    }
-
-    powers.assign (terms.size(), 1.0);
-
-    for (const auto band : bands)
-        multiplyPowers (settings[(size_t) band], terms, options.sampleRate, powers);
-
-    for (size_t i = 0; i < terms.size(); ++i)
-        levels[i] += 10.0 * std::log10 (powers[i]);
+    addLevelsOfBands (settings, bands, terms, options.sampleRate, precise, powers, levels);
 }
 
 } // namespace EqualiserFit

@@ -43,8 +43,8 @@ std::vector<FrequencyTerms> termsFor (const std::vector<double>& frequencies, do
 
 using ResponseGrid::logGrid;
 
-/** Adds a band's levels in dB, from the sections the equaliser plays. */
-void addLevels (const Band&, const std::vector<FrequencyTerms>&, double sampleRate, std::vector<double>& levels);
+/** Adds the levels in dB of the bands switched on, from the sections the equaliser plays. */
+void addPlayedLevels (const Settings&, const std::vector<FrequencyTerms>&, double sampleRate, std::vector<double>& levels);
 
 /** The highest gain a fitted band may have: the parameter's, or the gain or boost limit when lower. */
 double highestGain (const Options&);
@@ -123,8 +123,8 @@ private:
     */
     double opposedPenalty (const Settings&) const;
 
-    /** Adds the levels of some bands: those played, or the precise ones, whose product of powers
-        needs only one logarithm per point.
+    /** Adds the levels of some bands, those played or the precise ones, as one logarithm of the
+        product of their powers per point.
     */
     void addLevelsOf (const Settings&, const std::vector<int>& bands, const std::vector<FrequencyTerms>&, std::vector<double>& levels);
 

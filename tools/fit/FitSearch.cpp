@@ -109,9 +109,7 @@ namespace
             // What the others leave: the target less the bands in place.
             {
                 std::vector<double> levels (problem.grid.size(), 0.0);
-
-                for (int other = 0; other < Parameters::numBands; ++other)
-                    addLevels (trial[(size_t) other], problem.gridTerms, problem.options.sampleRate, levels);
+                addPlayedLevels (trial, problem.gridTerms, problem.options.sampleRate, levels);
 
                 for (size_t i = 0; i < residual.size(); ++i)
                     residual[i] = problem.targetDb[i] - levels[i];
