@@ -458,6 +458,14 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
                 slopes[(size_t) p][c] = (moved[c] - section[c]) / steps[(size_t) p];
         }
 
+        // The penalties of the band's pairs as it is, worked out once for all its values.
+        std::array<std::pair<double, double>, Parameters::numBands> currentPairs {};
+
+        for (size_t other = 0; other < settings.size(); ++other)
+            if (&settings[other] != &current)
+                currentPairs[other] = { juce::square (opposition (current, settings[other])),
+                                        options.allowOpposed ? 0.0 : opposedPenaltyOf (current, settings[other]) };
+
         const auto errorSums = weightedLogPowerSlopes (section, slopes, parameters, gridTerms, weights,
                                                        levelMoves && (levelGradient != nullptr || ! outsideTerms.empty()));
         const auto outsideSums = outsideTerms.empty()
@@ -488,15 +496,15 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
             const auto& moved = changed[(size_t) p];
             auto pairs = 0.0;
 
-            for (const auto& other : settings)
+            for (size_t other = 0; other < settings.size(); ++other)
             {
-                if (&other == &current)
+                if (&settings[other] == &current)
                     continue;
 
-                pairs += Budget::oppositionWeight * (juce::square (opposition (moved, other)) - juce::square (opposition (current, other)));
+                pairs += Budget::oppositionWeight * (juce::square (opposition (moved, settings[other])) - currentPairs[other].first);
 
                 if (! options.allowOpposed)
-                    pairs += opposedPenaltyOf (moved, other) - opposedPenaltyOf (current, other);
+                    pairs += opposedPenaltyOf (moved, settings[other]) - currentPairs[other].second;
             }
 
             gradient[k] = derivative + pairs / steps[(size_t) p];
