@@ -11,6 +11,9 @@ namespace
 {
     constexpr auto lowestAudibleHz = 20.0, highestAudibleHz = 20000.0;
 
+    // A power's level in dB per unit of its natural logarithm.
+    constexpr auto decibelsPerNeper = 10.0 / std::numbers::ln10;
+
     /** Multiplies in a band's squared magnitudes, from its precise design or from the section played. */
     void multiplyPowers (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, bool precise,
                          std::vector<double>& powers)
@@ -35,7 +38,7 @@ namespace
             multiplyPowers (settings[(size_t) band], terms, sampleRate, precise, powers);
 
         for (size_t i = 0; i < terms.size(); ++i)
-            levels[i] += 10.0 * std::log10 (powers[i]);
+            levels[i] += decibelsPerNeper * std::log (powers[i]); // cheaper than log10, which takes a log itself
     }
 
     struct LogPowerSums
@@ -397,7 +400,6 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
     const auto level = levelOf (difference, options);
     const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / n;
     const auto levelMoves = mean > options.lowestLevelDb && mean < options.highestLevelDb;
-    constexpr auto decibelsPerNeper = 10.0 / std::numbers::ln10;
 
     // The weights of each point's change in level: the error about the level, the excess over the
     // boost limit, and, for the level's own change, every point alike.
