@@ -97,3 +97,36 @@ TEST (BoundedQuasiNewton, StopsAtItsBudget)
     EXPECT_EQ (evaluations, 5);
     EXPECT_LT (cases[0].function (x, nullptr), cases[0].function (cases[0].start, nullptr));
 }
+
+TEST (BoundedQuasiNewton, GivesUpOnlyWhileStillAboveItsMark)
+{
+    const auto& valley = cases[0];
+
+    // The valley starts at 24.2: a mark below anything it reaches by then stops it there; one it is
+    // already below changes nothing.
+    for (const auto& [mark, expectedEvaluations] : { std::pair { 1.0e-6, 5 }, std::pair { 100.0, -1 } })
+    {
+        auto x = valley.start;
+        auto evaluations = 0;
+        EqualiserFit::Stopping stopping { 200 };
+        stopping.giveUpAfter = 5;
+        stopping.giveUpAbove = mark;
+        minimiseWithinBounds (
+            [&] (const std::vector<double>& at, std::vector<double>* gradient)
+            {
+                ++evaluations;
+                return valley.function (at, gradient);
+            },
+            x, valley.lower, valley.upper, stopping);
+
+        if (expectedEvaluations > 0)
+        {
+            EXPECT_EQ (evaluations, expectedEvaluations) << "mark " << mark;
+        }
+        else
+        {
+            EXPECT_GT (evaluations, 5) << "mark " << mark;
+            EXPECT_NEAR (x[0], 1.0, 1.0e-5) << "mark " << mark;
+        }
+    }
+}

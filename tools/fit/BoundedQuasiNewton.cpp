@@ -124,6 +124,13 @@ void minimiseWithinBounds (const SmoothFunction& function, std::vector<double>& 
     std::vector<double> gradient (n), nextGradient (n), step (n), next (n), s (n), y (n);
     auto value = function (x, &gradient);
     auto evaluations = 1;
+    auto lowest = value;
+
+    const auto givesUp = [&] { return evaluations == stopping.giveUpAfter && lowest > stopping.giveUpAbove; };
+
+    if (givesUp())
+        return;
+
     auto curvature = identity (n);
     auto scaled = false;
     Matrix factor (n);
@@ -191,6 +198,11 @@ void minimiseWithinBounds (const SmoothFunction& function, std::vector<double>& 
 
             nextValue = function (next, &nextGradient);
             ++evaluations;
+            lowest = std::min (lowest, nextValue);
+
+            if (givesUp())
+                return;
+
             const auto expected = dot (gradient, s);
 
             if (nextValue <= value + armijo * expected)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace EqualiserFit
@@ -17,6 +18,10 @@ struct Stopping
     double stepTolerance = 1.0e-9, relativeTolerance = 1.0e-14;
     // The largest move of any value on the first step, before there is any curvature to go by.
     double firstStep = 0.05;
+    // Gives up after this many evaluations (none when 0) unless a value at or below giveUpAbove has
+    // been seen by then: for a trial that only counts if it gets below some value.
+    int giveUpAfter = 0;
+    double giveUpAbove = std::numeric_limits<double>::max();
 };
 
 /** Minimises a smooth function within bounds by a quasi-Newton method: damped BFGS curvature, the

@@ -28,6 +28,12 @@ constexpr int refineFromEvaluations = 4000; // refineFrom's one start, taken to 
 // method there too saved no time and fitted unreachable targets a little worse.
 constexpr int quasiNewtonEvaluations = 300;
 
+// A trial exchange that still costs this many times what it must beat after this many evaluations
+// gives up: few such trials would win, and the other exchanges and candidates find most of what
+// they would have. Half the search's work goes to trials that lose.
+constexpr int trialCheckEvaluations = 40;
+constexpr double trialGiveUpRatio = 5.0;
+
 // Starts kept from the screen, and the best of them improved beside the greedy start.
 constexpr size_t screenedStarts = 12, improvedStarts = 4;
 

@@ -395,7 +395,7 @@ namespace
                 for (const auto band : { bands[i], bands[j] })
                     trial[(size_t) band].frequency = Parameters::frequencyRange (band).snapToLegalValue (trial[(size_t) band].frequency);
 
-                const auto cost = refine (problem, trial, bands, Budget::exchangeEvaluations);
+                const auto cost = refine (problem, trial, bands, Budget::exchangeEvaluations, current);
 
                 if (cost < current * (1.0 - Budget::exchangeGain))
                 {
@@ -444,7 +444,7 @@ Settings exchangeTypes (Problem& problem, Settings settings, const std::vector<i
 
             auto trial = settings;
             trial[(size_t) band].type = type;
-            const auto cost = refine (problem, trial, enabledOf (trial, freeBands), Budget::exchangeEvaluations);
+            const auto cost = refine (problem, trial, enabledOf (trial, freeBands), Budget::exchangeEvaluations, current);
 
             if (cost < current * (1.0 - Budget::exchangeGain))
             {

@@ -93,8 +93,10 @@ namespace
     }
 } // namespace
 
-double refine (Problem& problem, Settings& settings, const std::vector<int>& bands, int maxEvaluations)
+double refine (Problem& problem, Settings& settings, const std::vector<int>& bands, int maxEvaluations, double costToBeat)
 {
+    const auto giveUpAbove =
+        costToBeat < std::numeric_limits<double>::max() ? costToBeat * Budget::trialGiveUpRatio : std::numeric_limits<double>::max();
     problem.precise = true;
     problem.setBackground (settings, bands);
 
@@ -133,7 +135,8 @@ double refine (Problem& problem, Settings& settings, const std::vector<int>& ban
         minimiseWithinBounds ([&] (const std::vector<double>& values, std::vector<double>* gradient)
                               { return objective (values, gradient != nullptr ? *gradient : withoutGradient, &context); },
                               variables.x, variables.lower, variables.upper,
-                              { maxEvaluations, Budget::stepTolerance, Budget::relativeCostTolerance, Budget::initialStep });
+                              { maxEvaluations, Budget::stepTolerance, Budget::relativeCostTolerance, Budget::initialStep,
+                                Budget::trialCheckEvaluations, giveUpAbove });
     }
     else
     {
@@ -142,12 +145,18 @@ double refine (Problem& problem, Settings& settings, const std::vector<int>& ban
         run (optimiser, variables.x);
     }
 
-    if (context.best < std::numeric_limits<double>::max())
-        settings = context.bestSettings;
-
     // The error that counts is that of the sections played.
     problem.precise = false;
+    const auto lost = context.best > giveUpAbove;
+
+    if (! lost && context.best < std::numeric_limits<double>::max())
+        settings = context.bestSettings;
+
     problem.setBackground (settings, bands);
+
+    if (lost)
+        return std::numeric_limits<double>::max();
+
     return problem.cost (settings, bands);
 }
 

@@ -7,8 +7,13 @@ namespace EqualiserFit
 /** Joint local refinement of some bands with their types fixed, from their current values, on the
     precise designs. The settings become the best point seen; the cost returned is that of the
     sections the equaliser plays.
+
+    A trial that only counts when it ends below costToBeat gives up (a short refinement does, see
+    Budget::trialCheckEvaluations) or ends far above it: it then returns the largest cost there is
+    and leaves the settings as they were.
 */
-double refine (Problem&, Settings&, const std::vector<int>& bands, int maxEvaluations);
+double refine (Problem&, Settings&, const std::vector<int>& bands, int maxEvaluations,
+               double costToBeat = std::numeric_limits<double>::max());
 
 /** The least total gain (see totalGain) of some bands, types kept, whose cost on the precise designs
     stays within a budget: the settings become the lightest point seen within it, or stay.
