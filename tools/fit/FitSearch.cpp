@@ -132,7 +132,7 @@ namespace
                                    ? (float) juce::jlimit (lowestGain (problem.options), highestGain (problem.options), guess.gain)
                                    : 0.0f;
 
-                    const auto cost = refine (problem, trial, { band }, Budget::singleBandEvaluations);
+                    const auto cost = refine (problem, trial, { band }, Budget::singleBandEvaluations, best.cost);
 
                     if (cost < best.cost)
                         best = { cost, band, trial[(size_t) band] };
