@@ -14,31 +14,24 @@ namespace
     // A power's level in dB per unit of its natural logarithm.
     constexpr auto decibelsPerNeper = 10.0 / std::numbers::ln10;
 
-    /** Multiplies in a band's squared magnitudes, from its precise design or from the section played. */
-    void multiplyPowers (const Band& band, const std::vector<FrequencyTerms>& terms, double sampleRate, bool precise,
-                         std::vector<double>& powers)
+    /** Adds the levels of a product of powers. */
+    void addLevelsOfPowers (const std::vector<double>& powers, std::vector<double>& levels)
     {
-        if (! band.enabled)
-            return;
-
-        if (precise)
-            multiplyBandPowers (normalise (designBandPrecisely ((int) band.type, band.frequency, band.q, band.gainDb, sampleRate)), terms,
-                                powers);
-        else
-            multiplyBandPowers (normalise (designBand ((int) band.type, band.frequency, band.q, band.gainDb, sampleRate)), terms, powers);
+        for (size_t i = 0; i < powers.size(); ++i)
+            levels[i] += decibelsPerNeper * std::log (powers[i]); // cheaper than log10, which takes a log itself
     }
 
-    /** Adds the levels of some bands as one logarithm of the product of their powers per point. */
-    void addLevelsOfBands (const Settings& settings, const std::vector<int>& bands, const std::vector<FrequencyTerms>& terms,
-                           double sampleRate, bool precise, std::vector<double>& powers, std::vector<double>& levels)
+    /** Adds the levels of some bands as played, as one logarithm of the product of their powers per point. */
+    void addPlayedLevelsOf (const Settings& settings, const std::vector<int>& bands, const std::vector<FrequencyTerms>& terms,
+                            double sampleRate, std::vector<double>& powers, std::vector<double>& levels)
     {
         powers.assign (terms.size(), 1.0);
 
         for (const auto band : bands)
-            multiplyPowers (settings[(size_t) band], terms, sampleRate, precise, powers);
+            if (const auto& b = settings[(size_t) band]; b.enabled)
+                multiplyBandPowers (normalise (designBand ((int) b.type, b.frequency, b.q, b.gainDb, sampleRate)), terms, powers);
 
-        for (size_t i = 0; i < terms.size(); ++i)
-            levels[i] += decibelsPerNeper * std::log (powers[i]); // cheaper than log10, which takes a log itself
+        addLevelsOfPowers (powers, levels);
     }
 
     struct LogPowerSums
@@ -280,7 +273,7 @@ std::vector<FrequencyTerms> termsFor (const std::vector<double>& frequencies, do
 void addPlayedLevels (const Settings& settings, const std::vector<FrequencyTerms>& terms, double sampleRate, std::vector<double>& levels)
 {
     std::vector<double> powers;
-    addLevelsOfBands (settings, Problem::allBands(), terms, sampleRate, false, powers, levels);
+    addPlayedLevelsOf (settings, Problem::allBands(), terms, sampleRate, powers, levels);
 }
 
 double highestGain (const Options& options)
@@ -430,8 +423,7 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
     {
         const Scales scales (band);
         const auto& current = settings[(size_t) band];
-        const auto section =
-            normalise (designBandPrecisely ((int) current.type, current.frequency, current.q, current.gainDb, options.sampleRate));
+        const auto section = preciseSection (band, current);
         const auto parameters = usesGain (current.type) ? 3 : 2;
         std::array<Band, 3> changed { current, current, current };
         std::array<std::array<double, 5>, 3> slopes {};
@@ -593,7 +585,29 @@ double Problem::boostPenalty (const Settings& settings, const std::vector<int>& 
 void Problem::addLevelsOf (const Settings& settings, const std::vector<int>& bands, const std::vector<FrequencyTerms>& terms,
                            std::vector<double>& levels)
 {
-    addLevelsOfBands (settings, bands, terms, options.sampleRate, precise, powers, levels);
+    if (! precise)
+    {
+        addPlayedLevelsOf (settings, bands, terms, options.sampleRate, powers, levels);
+        return;
+    }
+
+    powers.assign (terms.size(), 1.0);
+
+    for (const auto band : bands)
+        if (settings[(size_t) band].enabled)
+            multiplyBandPowers (preciseSection (band, settings[(size_t) band]), terms, powers);
+
+    addLevelsOfPowers (powers, levels);
+}
+
+const std::array<double, 5>& Problem::preciseSection (int index, const Band& band)
+{
+    auto& designed = designedBands[(size_t) index];
+
+    if (! (designed.has_value() && designed->first == band))
+        designed = { band, normalise (designBandPrecisely ((int) band.type, band.frequency, band.q, band.gainDb, options.sampleRate)) };
+
+    return designed->second;
 }
 
 } // namespace EqualiserFit

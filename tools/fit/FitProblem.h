@@ -5,6 +5,8 @@
 #include <BandDesign.h>
 #include <ResponseGrid.h>
 
+#include <optional>
+
 /** The fit's problem: the error of a set of bands against the target, its gradient, and the scales
     the optimiser moves the bands' values on.
 */
@@ -128,6 +130,12 @@ private:
     */
     void addLevelsOf (const Settings&, const std::vector<int>& bands, const std::vector<FrequencyTerms>&, std::vector<double>& levels);
 
+    /** A band's precise section, designed again only when its values change: an evaluation needs it
+        for the error's grid, the boost limit's and the outside's, and its gradient once more.
+    */
+    const std::array<double, 5>& preciseSection (int index, const Band&);
+
+    std::array<std::optional<std::pair<Band, std::array<double, 5>>>, Parameters::numBands> designedBands;
     double lastMeanSquare = 0.0;
     std::vector<double> background, limitBackground, outsideBackground, difference, limitLevels, outsideLevels, moving, powers;
     // The gradient's weights per point, kept between evaluations.
