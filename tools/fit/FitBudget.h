@@ -28,9 +28,10 @@ constexpr int refineFromEvaluations = 4000; // refineFrom's one start, taken to 
 // method there too saved no time and fitted unreachable targets a little worse.
 constexpr int quasiNewtonEvaluations = 300;
 
-// A trial exchange that still costs this many times what it must beat after this many evaluations
-// gives up: few such trials would win, and the other exchanges and candidates find most of what
-// they would have. Half the search's work goes to trials that lose.
+// A trial that still costs this many times what it must beat after this many evaluations gives up:
+// an exchange against the setting it would replace, a band tried in a slot against the best band
+// found for it so far. Most of the search's work went to trials that lose; few that lag this far
+// behind would have won, and the other exchanges and candidates find most of what they would have.
 constexpr int trialCheckEvaluations = 40;
 constexpr double trialGiveUpRatio = 5.0;
 
