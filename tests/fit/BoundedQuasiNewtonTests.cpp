@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using EqualiserFit::minimiseWithinBounds;
 
@@ -108,14 +109,17 @@ TEST (BoundedQuasiNewton, GivesUpOnlyWhileStillAboveItsMark)
     {
         auto x = valley.start;
         auto evaluations = 0;
+        auto lowest = std::numeric_limits<double>::max();
         EqualiserFit::Stopping stopping { 200 };
         stopping.giveUpAfter = 5;
-        stopping.giveUpAbove = mark;
+        stopping.giveUp = [&] { return lowest > mark; };
         minimiseWithinBounds (
             [&] (const std::vector<double>& at, std::vector<double>* gradient)
             {
                 ++evaluations;
-                return valley.function (at, gradient);
+                const auto value = valley.function (at, gradient);
+                lowest = std::min (lowest, value);
+                return value;
             },
             x, valley.lower, valley.upper, stopping);
 

@@ -124,9 +124,7 @@ void minimiseWithinBounds (const SmoothFunction& function, std::vector<double>& 
     std::vector<double> gradient (n), nextGradient (n), step (n), next (n), s (n), y (n);
     auto value = function (x, &gradient);
     auto evaluations = 1;
-    auto lowest = value;
-
-    const auto givesUp = [&] { return evaluations == stopping.giveUpAfter && lowest > stopping.giveUpAbove; };
+    const auto givesUp = [&] { return evaluations == stopping.giveUpAfter && stopping.giveUp != nullptr && stopping.giveUp(); };
 
     if (givesUp())
         return;
@@ -198,7 +196,6 @@ void minimiseWithinBounds (const SmoothFunction& function, std::vector<double>& 
 
             nextValue = function (next, &nextGradient);
             ++evaluations;
-            lowest = std::min (lowest, nextValue);
 
             if (givesUp())
                 return;

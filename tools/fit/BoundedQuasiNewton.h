@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <limits>
 #include <vector>
 
 namespace EqualiserFit
@@ -18,10 +17,10 @@ struct Stopping
     double stepTolerance = 1.0e-9, relativeTolerance = 1.0e-14;
     // The largest move of any value on the first step, before there is any curvature to go by.
     double firstStep = 0.05;
-    // Gives up after this many evaluations (none when 0) unless a value at or below giveUpAbove has
-    // been seen by then: for a trial that only counts if it gets below some value.
+    // After this many evaluations (never when 0) the minimiser stops if giveUp says so: for a trial
+    // that only counts if it gets far enough.
     int giveUpAfter = 0;
-    double giveUpAbove = std::numeric_limits<double>::max();
+    std::function<bool()> giveUp {};
 };
 
 /** Minimises a smooth function within bounds by a quasi-Newton method: damped BFGS curvature, the

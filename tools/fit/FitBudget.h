@@ -28,12 +28,13 @@ constexpr int refineFromEvaluations = 4000; // refineFrom's one start, taken to 
 // method there too saved no time and fitted unreachable targets a little worse.
 constexpr int quasiNewtonEvaluations = 300;
 
-// A trial that still costs this many times what it must beat after this many evaluations gives up:
-// an exchange against the setting it would replace, a band tried in a slot against the best band
-// found for it so far. Most of the search's work went to trials that lose; few that lag this far
-// behind would have won, and the other exchanges and candidates find most of what they would have.
+// A trial whose error, penalties aside, is still this many times the cost it must beat after this
+// many evaluations gives up: an exchange against the setting it would replace, a band tried in a
+// slot against the best band found for it so far. Most of the search's work went to trials that
+// lose; few that lag this far behind would have won, and the other exchanges and candidates find
+// most of what they would have. At five times the README's headphone example lost a basin.
 constexpr int trialCheckEvaluations = 40;
-constexpr double trialGiveUpRatio = 5.0;
+constexpr double trialGiveUpRatio = 10.0;
 
 // Starts kept from the screen, and the best of them improved beside the greedy start.
 constexpr size_t screenedStarts = 12, improvedStarts = 4;

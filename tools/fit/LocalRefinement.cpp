@@ -97,6 +97,7 @@ double refine (Problem& problem, Settings& settings, const std::vector<int>& ban
 {
     const auto giveUpAbove =
         costToBeat < std::numeric_limits<double>::max() ? costToBeat * Budget::trialGiveUpRatio : std::numeric_limits<double>::max();
+    auto gaveUp = false;
     problem.precise = true;
     problem.setBackground (settings, bands);
 
@@ -110,6 +111,8 @@ double refine (Problem& problem, Settings& settings, const std::vector<int>& ban
         const std::vector<double>& upper;
         double best = std::numeric_limits<double>::max();
         Settings bestSettings;
+        // The lowest error seen, without the penalties, which a few steps more may pay off.
+        double lowestError = std::numeric_limits<double>::max();
     } context { problem, settings, bands, variables.upper, std::numeric_limits<double>::max(), settings };
 
     const auto objective = [] (const std::vector<double>& values, std::vector<double>& gradient, void* data) -> double
@@ -126,6 +129,7 @@ double refine (Problem& problem, Settings& settings, const std::vector<int>& ban
             c.bestSettings = c.trial;
         }
 
+        c.lowestError = std::min (c.lowestError, c.problem.meanSquare());
         return value;
     };
 
@@ -136,7 +140,7 @@ double refine (Problem& problem, Settings& settings, const std::vector<int>& ban
                               { return objective (values, gradient != nullptr ? *gradient : withoutGradient, &context); },
                               variables.x, variables.lower, variables.upper,
                               { maxEvaluations, Budget::stepTolerance, Budget::relativeCostTolerance, Budget::initialStep,
-                                Budget::trialCheckEvaluations, giveUpAbove });
+                                Budget::trialCheckEvaluations, [&] { return gaveUp = context.lowestError > giveUpAbove; } });
     }
     else
     {
@@ -147,14 +151,13 @@ double refine (Problem& problem, Settings& settings, const std::vector<int>& ban
 
     // The error that counts is that of the sections played.
     problem.precise = false;
-    const auto lost = context.best > giveUpAbove;
 
-    if (! lost && context.best < std::numeric_limits<double>::max())
+    if (! gaveUp && context.best < std::numeric_limits<double>::max())
         settings = context.bestSettings;
 
     problem.setBackground (settings, bands);
 
-    if (lost)
+    if (gaveUp)
         return std::numeric_limits<double>::max();
 
     return problem.cost (settings, bands);

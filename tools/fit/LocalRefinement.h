@@ -8,9 +8,9 @@ namespace EqualiserFit
     precise designs. The settings become the best point seen; the cost returned is that of the
     sections the equaliser plays.
 
-    A trial that only counts when it ends below costToBeat gives up (a short refinement does, see
-    Budget::trialCheckEvaluations) or ends far above it: it then returns the largest cost there is
-    and leaves the settings as they were.
+    A trial that only counts when it ends below costToBeat, taking quasi-Newton steps, gives up when
+    its error still lags far behind (see Budget::trialCheckEvaluations): it then returns the largest
+    cost there is and leaves the settings as they were.
 */
 double refine (Problem&, Settings&, const std::vector<int>& bands, int maxEvaluations,
                double costToBeat = std::numeric_limits<double>::max());
