@@ -107,9 +107,9 @@ struct Extremes
     }
 };
 
-void recovery (int count)
+void recovery (int count, juce::int64 seed)
 {
-    juce::Random random (2026);
+    juce::Random random (seed);
     std::vector<double> errors, times, cpuTimes;
     Extremes extremes;
 
@@ -275,7 +275,8 @@ void matchSpeed()
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    // "--quick" for a first look; "recovery", "unreachable" or "match" runs that part alone.
+    // "--quick" for a first look; "recovery [N [SEED]]", "unreachable [TARGETS [RANDOM_STARTS]]" or
+    // "match" runs that part alone. The search is chaotic: other seeds show how much a figure moves.
     const auto argument = argc > 1 ? juce::String (argv[1]) : juce::String();
     const auto quick = argument == "--quick";
     const auto all = quick || argument.isEmpty();
@@ -284,7 +285,7 @@ int main (int argc, char* argv[])
         matchSpeed();
 
     if (all || argument == "recovery")
-        recovery (quick ? 20 : (argc > 2 ? std::atoi (argv[2]) : 200));
+        recovery (quick ? 20 : (argc > 2 ? std::atoi (argv[2]) : 200), argc > 3 ? std::atoll (argv[3]) : 2026);
 
     if (all || argument == "unreachable")
         againstLongSearch (quick ? 1 : (argc > 2 ? std::atoi (argv[2]) : 8), quick ? 20 : (argc > 3 ? std::atoi (argv[3]) : 200));

@@ -205,11 +205,6 @@ double bandPower (const std::array<double, 5>& normalised, const FrequencyTerms&
     return flooredPower (normalised, terms);
 }
 
-double bandPower (const std::array<float, 5>& normalised, const FrequencyTerms& terms) noexcept
-{
-    return flooredPower (normalised, terms);
-}
-
 void multiplyBandPowers (const std::array<double, 5>& normalised, std::span<const FrequencyTerms> terms, std::span<double> powers) noexcept
 {
     multiplyPowers (normalised, terms, powers);

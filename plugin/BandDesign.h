@@ -67,10 +67,8 @@ float bandLevelDb (const std::array<float, 5>& normalised, const FrequencyTerms&
     what makes a fit fast.
 */
 double bandPower (const std::array<double, 5>& normalised, const FrequencyTerms&) noexcept;
-/** The same for a section as played, evaluated in double precision. */
-double bandPower (const std::array<float, 5>& normalised, const FrequencyTerms&) noexcept;
 /** Multiplies each power by the section's power at the matching terms, in one loop the compiler
-    can vectorise.
+    can vectorise: of a precise section, or of one as played, evaluated in double precision.
 */
 void multiplyBandPowers (const std::array<double, 5>& normalised, std::span<const FrequencyTerms>, std::span<double> powers) noexcept;
 void multiplyBandPowers (const std::array<float, 5>& normalised, std::span<const FrequencyTerms>, std::span<double> powers) noexcept;
