@@ -105,8 +105,11 @@ TEST (BoundedQuasiNewton, GivesUpOnlyWhileStillAboveItsMark)
 
     // The valley starts at 24.2: a mark below anything it reaches by then stops it there; one it is
     // already below changes nothing.
-    for (const auto& [mark, expectedEvaluations] : { std::pair { 1.0e-6, 5 }, std::pair { 100.0, -1 } })
+    for (const auto& markAndEvaluations : { std::pair { 1.0e-6, 5 }, std::pair { 100.0, -1 } })
     {
+        // Not bound as a structure, so that the lambda below may capture the mark.
+        const auto mark = markAndEvaluations.first;
+        const auto expectedEvaluations = markAndEvaluations.second;
         auto x = valley.start;
         auto evaluations = 0;
         auto lowest = std::numeric_limits<double>::max();

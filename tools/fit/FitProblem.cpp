@@ -49,7 +49,8 @@ namespace
                                          int count, const std::vector<FrequencyTerms>& terms, const std::vector<double>& weights,
                                          bool withPlainSums)
     {
-        const auto [b0, b1, b2, a1, a2] = section;
+        // Named one by one, not bound as a structure, so that the lambda below may capture them.
+        const auto b0 = section[0], b1 = section[1], b2 = section[2], a1 = section[3], a2 = section[4];
         LogPowerSums sums;
 
         if (terms.empty())
