@@ -10,7 +10,7 @@ deps="$root/third_party"
 juceTree="$deps/juce"
 
 packages=(
-    build-essential cmake pkg-config git dpkg-dev
+    build-essential cmake pkg-config git dpkg-dev ccache
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev

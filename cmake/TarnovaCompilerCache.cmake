@@ -1,0 +1,34 @@
+# Compiles through ccache where it is installed, so that every build folder, and a fresh clone in
+# another folder, reuses what this machine compiled before. Included before JUCE is added, so that
+# JUCE's modules and its helper tool (whose build JUCE hands the launcher on to) go through it too.
+#
+# The cache stays where ccache keeps it by default (under the home folder, 5 GB at most): `make
+# clean` leaves it alone. Paths inside the clone are made relative to it, and the working folder is
+# left out of the hash of builds with debug information, so that a clone elsewhere hits the same
+# entries. ccache itself keeps each compile's warnings and hashes the flags and every header read.
+#
+#   -DTARNOVA_COMPILER_CACHE=OFF   compile without it (as does CCACHE_DISABLE=1 for one build)
+#   -DCMAKE_CXX_COMPILER_LAUNCHER= a launcher of your own, which is then left as it is
+
+option (TARNOVA_COMPILER_CACHE "Compile through ccache where it is installed" ON)
+
+function (tarnova_use_compiler_cache)
+    if (NOT TARNOVA_COMPILER_CACHE OR CMAKE_C_COMPILER_LAUNCHER OR CMAKE_CXX_COMPILER_LAUNCHER)
+        return()
+    endif()
+
+    # Not kept in the CMake cache: a ccache removed later must not break the build folder.
+    find_program (ccache ccache NO_CACHE)
+
+    if (NOT ccache)
+        return()
+    endif()
+
+    get_filename_component (root "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/.." ABSOLUTE)
+    set (launcher env "CCACHE_BASEDIR=${root}" CCACHE_NOHASHDIR=true "${ccache}")
+    set (CMAKE_C_COMPILER_LAUNCHER "${launcher}" PARENT_SCOPE)
+    set (CMAKE_CXX_COMPILER_LAUNCHER "${launcher}" PARENT_SCOPE)
+    message (STATUS "Tarnova: compiling through ${ccache}")
+endfunction()
+
+tarnova_use_compiler_cache()
