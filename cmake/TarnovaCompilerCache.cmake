@@ -24,8 +24,16 @@ function (tarnova_use_compiler_cache)
         return()
     endif()
 
+    # One program rather than a command line: JUCE hands the launcher on to its helper tool's build
+    # as a single setting, which a list would break apart.
     get_filename_component (root "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/.." ABSOLUTE)
-    set (launcher env "CCACHE_BASEDIR=${root}" CCACHE_NOHASHDIR=true "${ccache}")
+    set (launcher "${CMAKE_BINARY_DIR}/compiler-cache/ccache-launcher")
+    file (CONFIGURE OUTPUT "${launcher}.new" @ONLY CONTENT
+"#!/bin/sh
+CCACHE_BASEDIR='@root@' CCACHE_NOHASHDIR=true exec '@ccache@' \"$@\"
+")
+    file (COPY_FILE "${launcher}.new" "${launcher}" ONLY_IF_DIFFERENT)
+    file (CHMOD "${launcher}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     set (CMAKE_C_COMPILER_LAUNCHER "${launcher}" PARENT_SCOPE)
     set (CMAKE_CXX_COMPILER_LAUNCHER "${launcher}" PARENT_SCOPE)
     message (STATUS "Tarnova: compiling through ${ccache}")

@@ -3,6 +3,7 @@
 # project in two clones in different folders, with a cache of its own:
 #   - the second clone's compile is a hit, and still shows the source's warning;
 #   - a changed header and a changed flag compile again, and the program shows the change;
+#   - the launcher is one program, which JUCE can hand on to its helper tool's build;
 #   - with the cache turned off the build has no launcher.
 # Skips (77) where ccache is not installed.
 #
@@ -58,7 +59,9 @@ build()
 hits() { ccache --print-stats | awk '$1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { n += $2 } END { print n + 0 }'; }
 
 [ "$(build a)" = "1 0" ] || fail "the first clone's program"
-grep -q "ccache" "$work/a/build/launcher.txt" || fail "no ccache launcher: $(cat "$work/a/build/launcher.txt")"
+# One program: JUCE hands the launcher on to its helper tool's build as a single setting.
+launcher="$(cat "$work/a/build/launcher.txt")"
+[ -x "$launcher" ] && [[ "$launcher" == *ccache* ]] || fail "the launcher is not one ccache program: $launcher"
 [ "$(hits)" -eq 0 ] || fail "a hit in an empty cache"
 
 [ "$(build b)" = "1 0" ] || fail "the second clone's program"
