@@ -5,7 +5,9 @@
 # The cache stays where ccache keeps it by default (under the home folder, 5 GB at most): `make
 # clean` leaves it alone. Paths inside the clone are made relative to it, and the working folder is
 # left out of the hash of builds with debug information, so that a clone elsewhere hits the same
-# entries. ccache itself keeps each compile's warnings and hashes the flags and every header read.
+# entries; so is the sanitizers' ignore list, whose path ccache cannot make relative (the list's
+# contents are hashed as a definition instead: cmake/TarnovaSanitizers.cmake). ccache itself keeps
+# each compile's warnings and hashes the flags and every header read.
 #
 #   -DTARNOVA_COMPILER_CACHE=OFF   compile without it (as does CCACHE_DISABLE=1 for one build)
 #   -DCMAKE_CXX_COMPILER_LAUNCHER= a launcher of your own, which is then left as it is
@@ -30,7 +32,7 @@ function (tarnova_use_compiler_cache)
     set (launcher "${CMAKE_BINARY_DIR}/compiler-cache/ccache-launcher")
     file (CONFIGURE OUTPUT "${launcher}.new" @ONLY CONTENT
 "#!/bin/sh
-CCACHE_BASEDIR='@root@' CCACHE_NOHASHDIR=true exec '@ccache@' \"$@\"
+CCACHE_BASEDIR='@root@' CCACHE_NOHASHDIR=true CCACHE_IGNOREOPTIONS='-fsanitize-ignorelist=*' exec '@ccache@' \"$@\"
 ")
     file (COPY_FILE "${launcher}.new" "${launcher}" ONLY_IF_DIFFERENT)
     file (CHMOD "${launcher}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

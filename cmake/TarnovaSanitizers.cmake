@@ -15,7 +15,14 @@ if (TARNOVA_SANITIZE STREQUAL "address")
     set (tarnovaSanitizerFlags -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 
     if (CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-        list (APPEND tarnovaSanitizerFlags "-fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/tests/sanitizers/ubsan-ignore.txt")
+        set (tarnovaIgnoreList "${PROJECT_SOURCE_DIR}/tests/sanitizers/ubsan-ignore.txt")
+        list (APPEND tarnovaSanitizerFlags "-fsanitize-ignorelist=${tarnovaIgnoreList}")
+        # The compiler cache hashes neither the list's path, which differs from clone to clone, nor
+        # its contents (cmake/TarnovaCompilerCache.cmake): the contents' hash as a definition has
+        # everything compiled again when the list changes, and configuring again is what notices.
+        file (MD5 "${tarnovaIgnoreList}" tarnovaIgnoreListHash)
+        set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${tarnovaIgnoreList}")
+        add_compile_definitions (TARNOVA_SANITIZER_IGNORELIST_MD5=${tarnovaIgnoreListHash})
     endif()
 elseif (TARNOVA_SANITIZE STREQUAL "thread")
     set (tarnovaSanitizerFlags -fsanitize=thread)
