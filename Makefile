@@ -6,7 +6,7 @@ ifneq ($(JUCE_DIR),)
 CMAKE_ARGS += -DJUCE_DIR=$(JUCE_DIR)
 endif
 
-.PHONY: setup configure build test test-unit test-juce test-aarch64 run package bench bench-fit soak sanitizers clean
+.PHONY: setup configure build test test-unit test-juce test-aarch64 run package bench bench-fit bench-host soak sanitizers clean
 
 setup:
 	@bash scripts/setup.sh
@@ -56,6 +56,13 @@ bench-fit: setup
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTARNOVA_BUILD_BENCHMARKS=ON $(CMAKE_ARGS) > /dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target TarnovaFitBenchmark
 	$(BUILD_DIR)/bench/TarnovaFitBenchmark
+
+# What a host pays for N instances around the audio thread, ours against the peers installed from
+# Debian (calf-plugins x42-plugins lsp-plugins-lv2 swh-lv2), in fresh processes (about ten minutes).
+bench-host: setup
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTARNOVA_BUILD_BENCHMARKS=ON $(CMAKE_ARGS) > /dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target TarnovaHostBenchmark
+	$(BUILD_DIR)/bench/TarnovaHostBenchmark
 
 # One hour of audio through the built LV2; a benchmark, not a test.
 soak: setup

@@ -18,3 +18,19 @@ function (tarnova_use_shared_code target)
     target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:Tarnova,COMPILE_DEFINITIONS>)
     target_link_libraries (${target} PRIVATE Tarnova tarnova_flags)
 endfunction()
+
+# GCC makes some of the C++ library's inline variables and template statics unique global symbols
+# (STB_GNU_UNIQUE), and the dynamic linker never unloads a shared object that has one: a host that
+# closes the plug-in, or loads it again after a rebuild, would keep the old one mapped. Compiled
+# without them they are plain weak symbols. For everything the plug-in binaries are made of: the
+# shared code (the plug-in's sources and JUCE's modules) and each format's wrapper. (clang makes
+# none.)
+function (tarnova_compile_for_unloading)
+    if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT APPLE)
+        foreach (target IN LISTS ARGN)
+            if (TARGET ${target})
+                target_compile_options (${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-gnu-unique>)
+            endif()
+        endforeach()
+    endif()
+endfunction()

@@ -34,6 +34,7 @@ TarnovaAudioProcessor::TarnovaAudioProcessor()
     }
 
     bypassValue = parameters.getRawParameterValue (bypass);
+    bypassParameter = parameters.getParameter (bypass);
 
     startParametersOnTheirGrid();
 }
@@ -166,6 +167,11 @@ bool TarnovaAudioProcessor::hasEditor() const
 const juce::String TarnovaAudioProcessor::getName() const
 {
     return "Tarnova";
+}
+
+juce::AudioProcessorParameter* TarnovaAudioProcessor::getBypassParameter() const
+{
+    return bypassParameter;
 }
 
 bool TarnovaAudioProcessor::acceptsMidi() const

@@ -40,6 +40,11 @@ public:
     //==============================================================================
     const juce::String getName() const override;
 
+    /** The plug-in's own "bypass", which hosts offer as their bypass switch: a host's switch then
+        moves it and plays the plug-in's own bit-exact bypass, and the wrappers add none of theirs.
+    */
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
     bool acceptsMidi() const override;
     bool producesMidi() const override;
     bool isMidiEffect() const override;
@@ -118,6 +123,7 @@ private:
 
     std::array<BandValues, Parameters::numBands> bandValues;
     std::atomic<float>* bypassValue = nullptr;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
     std::atomic<double> preparedSampleRate { 0.0 };
 
     // Each band's section runs both channels; the filter bank covers two channels.

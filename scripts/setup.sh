@@ -16,7 +16,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libnlopt-cxx-dev
-    xvfb xauth xdotool x11-apps lilv-utils libserd-dev
+    xvfb xauth xdotool x11-apps lilv-utils libserd-dev liblilv-dev lv2-dev
     clang libclang-rt-14-dev
     clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev
     locales

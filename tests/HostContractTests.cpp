@@ -13,7 +13,8 @@ TEST (HostContract, FixedAnswers)
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
-    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+    // Hosts offer the plug-in's own "bypass" as their bypass switch.
+    EXPECT_EQ (processor.getBypassParameter(), processor.parameters.getParameter ("bypass"));
     EXPECT_EQ (processor.getNumPrograms(), 5);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
 

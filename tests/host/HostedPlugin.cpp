@@ -37,13 +37,14 @@ namespace
                                                           vst3 ? TARNOVA_VST3_BUNDLE : TARNOVA_LV2_BUNDLE);
     }
 
-    // Parameters the format's wrapper adds of its own: JUCE's VST3 wrapper a host bypass ('byps')
-    // when the plug-in names none, and a program switch ('prst') when it has programs; JUCE's LV2
-    // wrapper a control port designated lv2:enabled, which JUCE's LV2 host takes as its bypass.
+    // Parameters the format's wrapper adds of its own: JUCE's VST3 wrapper a program switch ('prst')
+    // when the plug-in has programs (and a bypass of its own, 'byps', only when the plug-in names
+    // none, which would then count as one of ours too many); JUCE's LV2 wrapper a control port
+    // designated lv2:enabled, which JUCE's LV2 host takes as its bypass.
     juce::StringArray wrapperParameterIds (FormatName name)
     {
         if (juce::String (name) == "VST3")
-            return { juce::String (0x62797073), juce::String (0x70727374) };
+            return { juce::String (0x70727374) };
 
         return { "sym:enabled" };
     }

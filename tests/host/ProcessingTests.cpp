@@ -183,6 +183,42 @@ TEST_P (HostProcessing, RecoversFromBadInput)
     }
 }
 
+TEST_P (HostProcessing, HostBypassSwitchPlaysOurBypass)
+{
+    const auto instance = load (GetParam());
+    ASSERT_NE (instance, nullptr);
+    selectProgram (*instance, "Vocal Clarity");
+    prepare (*instance, 48000.0, 512);
+    const Parameters parameters (*instance, GetParam());
+    const auto bypass = parameters.indexOf ("bypass");
+
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+
+    juce::Random random (3);
+    juce::AudioBuffer<float> input (2, 512);
+
+    for (const auto on : { true, false, true })
+    {
+        SCOPED_TRACE (on ? "switched on" : "switched off");
+        hostBypass->setValueNotifyingHost (on ? 1.0f : 0.0f);
+        settle (*instance);
+        EXPECT_EQ (parameters.plain (bypass), on ? 1.0f : 0.0f) << "the host's switch did not move our Bypass";
+
+        fillWithNoise (input, random);
+        auto output = input;
+        processOnce (*instance, output);
+        EXPECT_EQ (bitIdentical (output, input), on);
+    }
+
+    // Our Bypass switched from elsewhere (the editor, automation) stays as set: the host's switch,
+    // left where it is, does not put it back.
+    parameters.setPlain ("bypass", 0.0f);
+    settle (*instance);
+    settle (*instance);
+    EXPECT_EQ (parameters.plain (bypass), 0.0f);
+}
+
 TEST_P (HostProcessing, LayoutsAcceptedAndRefused)
 {
     using Set = juce::AudioChannelSet;

@@ -40,8 +40,12 @@ TEST_P (HostScan, ParametersHaveTheTablesNamesOrderAndDefaults)
     // so this checks the order for VST3, and for both which name and default go with which ID.
     ASSERT_EQ (parameters.size(), (int) parameterTable.size());
 
-    // Hosts get a bypass of their own from the format's wrapper.
-    EXPECT_TRUE (parameters.extras().contains (instance->getBypassParameter()));
+    // The VST3 offers our own Bypass as the host's bypass. The LV2's is its lv2:enabled port,
+    // which moves ours (HostProcessing.HostBypassSwitchPlaysOurBypass).
+    if (juce::String (GetParam()) == "VST3")
+        EXPECT_EQ (instance->getBypassParameter(), &parameters[parameters.indexOf ("bypass")]);
+    else
+        EXPECT_TRUE (parameters.extras().contains (instance->getBypassParameter()));
 
     for (int i = 0; i < parameters.size(); ++i)
     {
