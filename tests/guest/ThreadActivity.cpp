@@ -36,8 +36,9 @@ ThreadActivity ThreadActivity::ofOtherThreads()
                 continue;
 
             const auto folder = "/proc/self/task/" + tid;
-            activity.wakeUps += statusField (folder + "/status", "voluntary_ctxt_switches")
-                                + statusField (folder + "/status", "nonvoluntary_ctxt_switches");
+            // A thread that goes to sleep gives up the processor of its own accord: one voluntary
+            // switch per wake-up. (Being preempted, which a busy machine does more, is not one.)
+            activity.wakeUps += statusField (folder + "/status", "voluntary_ctxt_switches");
 
             // The first field is the time spent on a processor, in nanoseconds.
             std::ifstream schedstat (folder + "/schedstat");

@@ -7,7 +7,7 @@
 */
 struct ThreadActivity
 {
-    /** Times the threads were switched in: each wake-up from a sleep is one. */
+    /** Times the threads went to sleep, and so woke up again. */
     long long wakeUps = 0;
 
     /** Processor time the threads have used. */
