@@ -90,7 +90,7 @@ function (tarnova_juce_fix_message_thread)
 
     set (opening "#if JUCE_LINUX || JUCE_BSD\n\nnamespace juce::detail\n{\n")
     tarnova_juce_fix_replace (${file} thread "${opening}"
-                              "#if JUCE_LINUX || JUCE_BSD\n\n#include <fcntl.h>\n#include <poll.h>\n#include <unistd.h>\n\nnamespace juce::detail\n{\n" "${fix}")
+                              "#if JUCE_LINUX || JUCE_BSD\n\n#include <fcntl.h>\n#include <poll.h>\n#include <unistd.h>\n#include <juce_events/native/juce_EventLoopInternal_linux.h>\n\nnamespace juce::detail\n{\n" "${fix}")
     tarnova_juce_fix_replace (${file} thread "        XWindowSystem::getInstance();\n\n        threadInitialised.signal();\n"
                               "        threadInitialised.signal();\n" "${fix}")
     set (polling "            if (! dispatchNextMessageOnSystemQueue (true))\n                Thread::sleep (1);\n")
@@ -107,11 +107,18 @@ function (tarnova_juce_fix_message_thread)
     file (COPY_FILE "${fixed}.new" "${fixed}" ONLY_IF_DIFFERENT)
 endfunction()
 
-# Has a fixed wrapper include the fixed message thread beside it.
+# Has a fixed wrapper include the fixed message thread beside it, which brings the event loop's
+# internal header (which has no include guard) with it.
 function (tarnova_juce_fix_include_message_thread file textVariable)
     tarnova_juce_fix_message_thread()
     tarnova_juce_fix_replace ("${file}" ${textVariable} "#include <juce_audio_plugin_client/detail/juce_LinuxMessageThread.h>\n"
                               "#include \"juce_LinuxMessageThread.h\"\n" "a message thread that sleeps")
+    set (eventLoop " #include <juce_events/native/juce_EventLoopInternal_linux.h>\n")
+    string (FIND "${${textVariable}}" "${eventLoop}" found)
+
+    if (NOT found EQUAL -1)
+        tarnova_juce_fix_replace ("${file}" ${textVariable} "${eventLoop}" "" "a message thread that sleeps")
+    endif()
     set (${textVariable} "${${textVariable}}" PARENT_SCOPE)
 endfunction()
 

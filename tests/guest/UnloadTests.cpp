@@ -2,7 +2,20 @@
 #include "ThreadActivity.h"
 #include "Vst3Host.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+
+namespace
+{
+// The path as the process's mappings show it.
+std::string canonical (const std::string& path)
+{
+    char* resolved = realpath (path.c_str(), nullptr);
+    std::string result = resolved != nullptr ? resolved : path;
+    std::free (resolved);
+    return result;
+}
+} // namespace
 
 // A host that frees the last instance and closes the plug-in's library gets it unmapped, so that a
 // rescan or a rebuilt plug-in loads the new code. Nothing is kept mapped on the way: no display
@@ -10,7 +23,7 @@
 
 TEST (Unload, Lv2LibraryGoesWithItsLastInstance)
 {
-    const std::string binary = TARNOVA_LV2_BUNDLE "/libTarnova.so";
+    const auto binary = canonical (TARNOVA_LV2_BUNDLE "/libTarnova.so");
     Lv2::World world;
     ASSERT_FALSE (isMapped (binary));
 
@@ -27,7 +40,7 @@ TEST (Unload, Lv2LibraryGoesWithItsLastInstance)
 
 TEST (Unload, Vst3ModuleGoesWhenClosed)
 {
-    const auto binary = Vst3::Module::binaryPath();
+    const auto binary = canonical (Vst3::Module::binaryPath());
     ASSERT_FALSE (isMapped (binary));
 
     {
