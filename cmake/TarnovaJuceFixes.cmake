@@ -53,24 +53,31 @@ function (tarnova_juce_fix_replace file textVariable anchor replacement fix)
     set (${textVariable} "${text}" PARENT_SCOPE)
 endfunction()
 
-# Builds the wrapper target from the fixed text, written to the build folder, in place of JUCE's file.
-function (tarnova_juce_fix_use_fixed_copy target file text)
+# Writes a fixed file to the build folder, only when it changes, so that configuring again rebuilds
+# nothing.
+function (tarnova_juce_fix_write file text)
     set (fixFolder "${CMAKE_BINARY_DIR}/juce-fixes")
     file (MAKE_DIRECTORY "${fixFolder}")
-    # Rewritten only when it changes, so that configuring again does not rebuild the wrapper.
     file (WRITE "${fixFolder}/${file}.new" "${text}")
     file (COPY_FILE "${fixFolder}/${file}.new" "${fixFolder}/${file}" ONLY_IF_DIFFERENT)
+endfunction()
 
-    # On macOS a wrapper is an .mm that includes the .cpp beside it: beside it is now the fixed one.
+# Builds a JUCE target from the fixed text of one of its module's files, written to the build
+# folder, in place of JUCE's file.
+function (tarnova_juce_fix_use_fixed_copy target module file text)
+    set (fixFolder "${CMAKE_BINARY_DIR}/juce-fixes")
+    tarnova_juce_fix_write ("${file}" "${text}")
+
+    # On macOS a module's file is an .mm that includes the .cpp beside it: beside it is now the fixed one.
     get_filename_component (stem "${file}" NAME_WLE)
-    set (objectiveC "${tarnovaJuceSource}/modules/juce_audio_plugin_client/${stem}.mm")
+    set (objectiveC "${tarnovaJuceSource}/modules/${module}/${stem}.mm")
 
     if (EXISTS "${objectiveC}")
         configure_file ("${objectiveC}" "${fixFolder}/${stem}.mm" COPYONLY)
     endif()
 
     get_target_property (sources ${target} INTERFACE_SOURCES)
-    list (TRANSFORM sources REPLACE "^.*/juce_audio_plugin_client/(${stem}\\.(cpp|mm))$" "${fixFolder}/\\1")
+    list (TRANSFORM sources REPLACE "^.*/${module}/(${stem}\\.(cpp|mm))$" "${fixFolder}/\\1")
     set_target_properties (${target} PROPERTIES INTERFACE_SOURCES "${sources}")
     message (STATUS "Tarnova: ${file} built from ${fixFolder}")
 endfunction()
@@ -101,10 +108,7 @@ function (tarnova_juce_fix_message_thread)
     set (members "private:\n    WaitableEvent threadInitialised;\n")
     tarnova_juce_fix_replace (${file} thread "${members}" "private:\n${sleeps}\n    WaitableEvent threadInitialised;\n" "${fix}")
 
-    file (MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/juce-fixes")
-    set (fixed "${CMAKE_BINARY_DIR}/juce-fixes/juce_LinuxMessageThread.h")
-    file (WRITE "${fixed}.new" "${thread}")
-    file (COPY_FILE "${fixed}.new" "${fixed}" ONLY_IF_DIFFERENT)
+    tarnova_juce_fix_write (juce_LinuxMessageThread.h "${thread}")
 endfunction()
 
 # Has a fixed wrapper include the fixed message thread beside it, which brings the event loop's
@@ -186,7 +190,7 @@ function (tarnova_fix_juce_vst3_wrapper)
     string (REPLACE "${restarter}" "${restarter}${restartAfter}" wrapper "${wrapper}")
 
     tarnova_juce_fix_include_message_thread (${file} wrapper)
-    tarnova_juce_fix_use_fixed_copy (juce_audio_plugin_client_VST3 ${file} "${wrapper}")
+    tarnova_juce_fix_use_fixed_copy (juce_audio_plugin_client_VST3 juce_audio_plugin_client ${file} "${wrapper}")
 endfunction()
 
 # JUCE's LV2 wrapper sends a parameter's value to the host only when the plug-in changes it, and
@@ -250,7 +254,7 @@ function (tarnova_fix_juce_lv2_wrapper)
                               "            if (event->body.type == mLV2_MIDI__MidiEvent && ${takesMidi})\n" "${fix}")
 
     tarnova_juce_fix_include_message_thread (${file} wrapper)
-    tarnova_juce_fix_use_fixed_copy (juce_audio_plugin_client_LV2 ${file} "${wrapper}")
+    tarnova_juce_fix_use_fixed_copy (juce_audio_plugin_client_LV2 juce_audio_plugin_client ${file} "${wrapper}")
 endfunction()
 
 # The parameter state copies the parameters' values into its tree on a timer that backs off, while
@@ -285,19 +289,6 @@ function (tarnova_fix_juce_parameter_state_timer)
     string (REPLACE "#include \"" "#include \"${moduleFromCopy}/" module "${module}")
     string (REPLACE "@TARNOVA_FIXED_STATE@" "#include \"juce_AudioProcessorValueTreeState.cpp\"\n" module "${module}")
 
-    file (MAKE_DIRECTORY "${fixFolder}")
-    file (WRITE "${fixFolder}/juce_AudioProcessorValueTreeState.cpp.new" "${state}")
-    file (COPY_FILE "${fixFolder}/juce_AudioProcessorValueTreeState.cpp.new" "${fixFolder}/juce_AudioProcessorValueTreeState.cpp" ONLY_IF_DIFFERENT)
-    file (WRITE "${fixFolder}/${file}.new" "${module}")
-    file (COPY_FILE "${fixFolder}/${file}.new" "${fixFolder}/${file}" ONLY_IF_DIFFERENT)
-
-    # On macOS the module is an .mm that includes the .cpp beside it: beside it is now the fixed one.
-    if (EXISTS "${moduleFolder}/juce_audio_processors.mm")
-        configure_file ("${moduleFolder}/juce_audio_processors.mm" "${fixFolder}/juce_audio_processors.mm" COPYONLY)
-    endif()
-
-    get_target_property (sources juce_audio_processors INTERFACE_SOURCES)
-    list (TRANSFORM sources REPLACE "^.*/juce_audio_processors/(juce_audio_processors\\.(cpp|mm))$" "${fixFolder}/\\1")
-    set_target_properties (juce_audio_processors PROPERTIES INTERFACE_SOURCES "${sources}")
-    message (STATUS "Tarnova: juce_audio_processors.cpp built from ${fixFolder}")
+    tarnova_juce_fix_write (juce_AudioProcessorValueTreeState.cpp "${state}")
+    tarnova_juce_fix_use_fixed_copy (juce_audio_processors juce_audio_processors ${file} "${module}")
 endfunction()
