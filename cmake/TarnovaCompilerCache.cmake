@@ -42,3 +42,10 @@ CCACHE_BASEDIR='@root@' CCACHE_NOHASHDIR=true CCACHE_IGNOREOPTIONS='-fsanitize-i
 endfunction()
 
 tarnova_use_compiler_cache()
+
+# Definitions that hold a path into the build folder (a built tool or bundle), given to the one source
+# that uses it rather than to a whole target: the path differs from clone to clone, so every source
+# compiled with it misses the cache in another clone.
+function (tarnova_paths_for_source source)
+    set_property (SOURCE "${source}" APPEND PROPERTY COMPILE_DEFINITIONS ${ARGN})
+endfunction()
