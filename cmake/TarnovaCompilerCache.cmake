@@ -9,6 +9,12 @@
 # contents are hashed as a definition instead: cmake/TarnovaSanitizers.cmake). ccache itself keeps
 # each compile's warnings and hashes the flags and every header read.
 #
+# A compile the cache does not have would otherwise cost a run of the preprocessor on top: a tenth
+# more for a cold build here, most of it on the small sources. ccache's depend mode takes the headers
+# read from the compiler's own dependency file instead (which CMake has it write). Dates and times
+# are left out of the hash: a comment in one of JUCE's headers names the date macro, which would
+# otherwise tie every entry to the day it was compiled; nothing of ours compiles a date in.
+#
 #   -DTARNOVA_COMPILER_CACHE=OFF   compile without it (as does CCACHE_DISABLE=1 for one build)
 #   -DCMAKE_CXX_COMPILER_LAUNCHER= a launcher of your own, which is then left as it is
 
@@ -32,7 +38,7 @@ function (tarnova_use_compiler_cache)
     set (launcher "${CMAKE_BINARY_DIR}/compiler-cache/ccache-launcher")
     file (CONFIGURE OUTPUT "${launcher}.new" @ONLY CONTENT
 "#!/bin/sh
-CCACHE_BASEDIR='@root@' CCACHE_NOHASHDIR=true CCACHE_IGNOREOPTIONS='-fsanitize-ignorelist=*' exec '@ccache@' \"$@\"
+CCACHE_BASEDIR='@root@' CCACHE_NOHASHDIR=true CCACHE_DEPEND=true CCACHE_SLOPPINESS=time_macros CCACHE_IGNOREOPTIONS='-fsanitize-ignorelist=*' exec '@ccache@' \"$@\"
 ")
     file (COPY_FILE "${launcher}.new" "${launcher}" ONLY_IF_DIFFERENT)
     file (CHMOD "${launcher}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
