@@ -13,7 +13,8 @@
 # more for a cold build here, most of it on the small sources. ccache's depend mode takes the headers
 # read from the compiler's own dependency file instead (which CMake has it write). Dates and times
 # are left out of the hash: a comment in one of JUCE's headers names the date macro, which would
-# otherwise tie every entry to the day it was compiled; nothing of ours compiles a date in.
+# otherwise tie every entry to the day it was compiled. The build date JUCE compiles in may so be an
+# earlier compile's; nothing of ours reads it.
 #
 #   -DTARNOVA_COMPILER_CACHE=OFF   compile without it (as does CCACHE_DISABLE=1 for one build)
 #   -DCMAKE_CXX_COMPILER_LAUNCHER= a launcher of your own, which is then left as it is
