@@ -11,6 +11,7 @@
 #include <ctime>
 #include <future>
 #include <iostream>
+#include <numeric>
 
 using EqualiserFit::Settings;
 
@@ -64,12 +65,14 @@ std::pair<EqualiserFit::Target, double> responseOf (const Settings& settings)
 }
 
 // The largest band gain either way, the fader levels and the largest opposition of the fits seen;
-// and how plain they are: the largest opposed pair by the fit's rule, the total gain against the
-// span of the target, and the largest boost of bands and fader together.
+// and how plain they are: the largest opposed pair by the fit's rule, the total gain and its ratio to
+// the span of the target, the gain a setting that sounds the same would save (shelves of the other
+// kind, the fader moved by their gains), and the largest boost of bands and fader together.
 struct Extremes
 {
-    double gain = 0.0, lowestLevel = 0.0, highestLevel = 0.0, opposition = 0.0, opposedPair = 0.0;
-    std::vector<double> gainPerSpan, boosts;
+    double gain = 0.0, lowestLevel = 0.0, highestLevel = 0.0, opposition = 0.0, opposedPair = 0.0, equivalentsLeft = 0.0;
+    int lighterEquivalents = 0;
+    std::vector<double> totalGains, gainPerSpan, boosts;
 
     void add (const EqualiserFit::Result& result, const EqualiserFit::Target& target)
     {
@@ -83,7 +86,14 @@ struct Extremes
         opposedPair = std::max (opposedPair, EqualiserFit::largestOpposedPair (result.settings));
 
         const auto [lowest, highest] = std::minmax_element (target.levelsDb.begin(), target.levelsDb.end());
-        gainPerSpan.push_back (EqualiserFit::totalGain (result.settings, result.levelDb) / std::max (1.0, *highest - *lowest));
+        const auto total = EqualiserFit::totalGain (result.settings, result.levelDb);
+        totalGains.push_back (total);
+        gainPerSpan.push_back (total / std::max (1.0, *highest - *lowest));
+
+        const auto equivalent = EqualiserFit::lightestEquivalent ({ result.settings, result.levelDb }, limits);
+        const auto left = total - EqualiserFit::totalGain (equivalent.settings, equivalent.levelDb);
+        equivalentsLeft += left;
+        lighterEquivalents += left > 0.0 ? 1 : 0;
 
         // Over the whole audible range, the fader included.
         const EqualiserFit::Target flat { { 20.0, 20000.0 }, { 0.0, 0.0 } };
@@ -103,7 +113,11 @@ struct Extremes
                   << "  largest opposed pair (weaker gain of two bands against the rule) " << opposedPair
                   << " dB; total gain / target's span: median " << quantile (gainPerSpan, 0.5) << ", largest "
                   << quantile (gainPerSpan, 1.0) << "; largest boost of bands and fader: median " << quantile (boosts, 0.5)
-                  << " dB, largest " << quantile (boosts, 1.0) << " dB\n";
+                  << " dB, largest " << quantile (boosts, 1.0) << " dB\n"
+                  << "  total gain per fit: median " << quantile (totalGains, 0.5) << " dB, mean "
+                  << std::accumulate (totalGains.begin(), totalGains.end(), 0.0) / (double) totalGains.size()
+                  << " dB; lighter equivalents left: " << equivalentsLeft << " dB in all, in " << lighterEquivalents << " of "
+                  << totalGains.size() << " fits\n";
     }
 };
 

@@ -250,6 +250,59 @@ TEST (EqualiserFit, TheLeastGainThatDoesTheJobIsTaken)
     EXPECT_LT (EqualiserFit::fit (shaped, {}).rmsErrorDb, 0.05);
 }
 
+TEST (EqualiserFit, EachShelfTakesTheKindThatSpendsLeast)
+{
+    // A low shelf of +g dB sounds as a high shelf of -g dB with the fader g dB higher: the lighter
+    // form is taken where it keeps to the options.
+    const Band off {};
+    const Settings liftAsFader { { { lowShelf, 15310, 0.67f, 9.5f, true }, { peak, 300, 2.0f, -3.0f, true }, off, off, off } };
+    const Settings apart { { { lowShelf, 500, 0.7f, 5.0f, true }, off, off, { highShelf, 1600, 0.7f, 5.0f, true }, off } };
+
+    EqualiserFit::Options lowShelvesOnly, kept, lowFader;
+    lowShelvesOnly.allowedTypes = { true, true, true, false, true };
+    kept.roles[0] = EqualiserFit::BandRole::keep;
+    lowFader.highestLevelDb = -1.0;
+
+    const struct
+    {
+        const char* name;
+        Settings settings;
+        double levelDb;
+        EqualiserFit::Options options;
+        double lighterLevelDb; // NaN: none is lighter
+    } cases[] {
+        { "a shelf as the fader", liftAsFader, -9.7, {}, -0.2 },
+        { "the other kind not allowed", liftAsFader, -9.7, lowShelvesOnly, std::numeric_limits<double>::quiet_NaN() },
+        { "a kept shelf", liftAsFader, -9.7, kept, std::numeric_limits<double>::quiet_NaN() },
+        { "the fader beyond its limit", liftAsFader, -9.7, lowFader, std::numeric_limits<double>::quiet_NaN() },
+        { "the lighter form opposes by the rule", apart, -5.0, {}, std::numeric_limits<double>::quiet_NaN() },
+    };
+
+    const EqualiserFit::Target flat { { 20.0, 20000.0 }, { 0.0, 0.0 } };
+
+    for (const auto& c : cases)
+    {
+        const auto equivalent = EqualiserFit::lightestEquivalent ({ c.settings, c.levelDb }, c.options);
+
+        if (std::isnan (c.lighterLevelDb))
+        {
+            EXPECT_EQ (equivalent.settings, c.settings) << c.name;
+            EXPECT_EQ (equivalent.levelDb, c.levelDb) << c.name;
+            continue;
+        }
+
+        EXPECT_NEAR (equivalent.levelDb, c.lighterLevelDb, 1.0e-6) << c.name;
+        EXPECT_LT (EqualiserFit::totalGain (equivalent.settings, equivalent.levelDb), EqualiserFit::totalGain (c.settings, c.levelDb));
+
+        // The same sound, but for the rounding of the sections played.
+        const auto before = EqualiserFit::evaluate (c.settings, flat, {}), after = EqualiserFit::evaluate (equivalent.settings, flat, {});
+
+        for (size_t i = 0; i < before.fittedDb.size(); ++i)
+            EXPECT_NEAR (after.fittedDb[i] - after.levelDb + equivalent.levelDb, before.fittedDb[i] - before.levelDb + c.levelDb, 1.0e-3)
+                << c.name << ", " << before.gridFrequencies[i] << " Hz";
+    }
+}
+
 TEST (EqualiserFit, AFitOverPartOfTheRangeLeavesTheRestAlone)
 {
     // A room's modes and a null below 300 Hz, and a treble roll-off the fit is not asked to touch.

@@ -134,4 +134,58 @@ Result refineFrom (const Settings& start, const Target& target, const Options& o
     refine (problem, settings, enabledOf (settings, freeBands), Budget::refineFromEvaluations);
     return evaluate (lightest (problem, settle (problem, settings, freeBands), freeBands), target, options);
 }
+
+SettingsWithLevel lightestEquivalent (const SettingsWithLevel& given, const Options& options)
+{
+    if (! (options.allows (BandType::LowShelf) && options.allows (BandType::HighShelf)))
+        return given;
+
+    const auto freeBands = bandsWithRole (options, BandRole::fit);
+    std::vector<size_t> shelves;
+
+    for (const auto band : freeBands)
+        if (const auto& b = given.settings[(size_t) band]; b.enabled && (b.type == BandType::LowShelf || b.type == BandType::HighShelf))
+            shelves.push_back ((size_t) band);
+
+    if (shelves.empty())
+        return given;
+
+    const auto peak = bandsPeakDb (given.settings, options);
+    auto lightest = given;
+    auto lightestGain = totalGain (given.settings, given.levelDb);
+
+    // Every choice of kinds: at most five shelves.
+    for (unsigned choice = 1; choice < (1u << shelves.size()); ++choice)
+    {
+        auto trial = given.settings;
+        auto shift = 0.0;
+        auto usable = true;
+
+        for (size_t i = 0; i < shelves.size(); ++i)
+        {
+            if ((choice & (1u << i)) == 0)
+                continue;
+
+            auto& b = trial[shelves[i]];
+            shift += (double) b.gainDb;
+            b.type = b.type == BandType::LowShelf ? BandType::HighShelf : BandType::LowShelf;
+            b.gainDb = -b.gainDb;
+            usable = usable && b.gainDb >= (float) lowestGain (options) && b.gainDb <= (float) highestGain (options);
+        }
+
+        // The bands' curve moves down by the shift and the fader up by it.
+        const auto level = given.levelDb + shift;
+        usable = usable && level >= options.lowestLevelDb - Budget::levelToleranceDb
+                 && level <= levelCeiling (options, peak - shift) + Budget::levelToleranceDb
+                 && (options.allowOpposed || ! opposedAmong (trial, freeBands));
+
+        if (const auto gain = totalGain (trial, level); usable && gain < lightestGain - Budget::levelToleranceDb)
+        {
+            lightest = { trial, level };
+            lightestGain = gain;
+        }
+    }
+
+    return lightest;
+}
 } // namespace EqualiserFit

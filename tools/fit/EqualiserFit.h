@@ -130,6 +130,21 @@ double largestOpposedPair (const Settings&);
 /** The bands' absolute gains and the fader's absolute level added up: what the fit spends. */
 double totalGain (const Settings&, double levelDb);
 
+/** Settings and the fader level that goes with them. */
+struct SettingsWithLevel
+{
+    Settings settings {};
+    double levelDb = 0.0;
+};
+
+/** The setting that sounds the same with the least total gain: a low shelf of +g dB sounds as a high
+    shelf of -g dB at the same frequency and Q with the fader g dB higher, so each shelf the options
+    let the fit choose takes the kind that brings the fader nearest 0 dB, where both kinds are allowed,
+    the gain stays within the limits, the fader within its limits and the boost limit (as the table's
+    headroom line counts it), and no pair opposes by the rule unless the options allow it.
+*/
+SettingsWithLevel lightestEquivalent (const SettingsWithLevel&, const Options&);
+
 /** Settings within the parameters' ranges and on their steps. */
 Settings roundToSteps (const Settings&);
 } // namespace EqualiserFit

@@ -67,6 +67,9 @@ constexpr double opposedWeight = 100.0, opposedFadeOctaves = 0.25;
 constexpr double lighterErrorRatio = 0.05, lighterErrorDb = 0.02, gainRounding = 0.1;
 constexpr int lightenEvaluations = 300;
 
+// Levels this close count as equal.
+constexpr double levelToleranceDb = 1.0e-9;
+
 // A fit over part of the range may change the response from an octave beyond its edges outwards by
 // this much, a little inside the 1 dB it promises, so that rounding keeps to the promise.
 constexpr double outsideChangeDb = 0.8;

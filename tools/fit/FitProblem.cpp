@@ -287,6 +287,25 @@ double lowestGain (const Options& options)
     return std::max ((double) Parameters::gainRange().start, -options.maxGainDb);
 }
 
+std::vector<double> boostGrid (const Options& options)
+{
+    return logGrid (std::min (lowestAudibleHz, options.fromHz), std::max (highestAudibleHz, options.toHz), options.pointsPerOctave);
+}
+
+double bandsPeakDb (const Settings& settings, const Options& options)
+{
+    const auto terms = termsFor (boostGrid (options), options.sampleRate);
+    std::vector<double> levels (terms.size(), 0.0);
+    addPlayedLevels (settings, terms, options.sampleRate, levels);
+    return *std::max_element (levels.begin(), levels.end());
+}
+
+double levelCeiling (const Options& options, double bandsPeakDb)
+{
+    return std::isfinite (options.maxBoostDb) ? std::min (options.highestLevelDb, options.maxBoostDb - std::max (0.0, bandsPeakDb))
+                                              : options.highestLevelDb;
+}
+
 double levelOf (const std::vector<double>& difference, const Options& options)
 {
     const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / (double) difference.size();
@@ -325,12 +344,7 @@ Problem::Problem (const Target& target, const Options& opts)
         targetDb.push_back (levelAt (target, frequency));
 
     if (std::isfinite (options.maxBoostDb))
-    {
-        // The boost limit holds over the whole audible range, also where the target is silent.
-        limitTerms = termsFor (
-            logGrid (std::min (lowestAudibleHz, options.fromHz), std::max (highestAudibleHz, options.toHz), options.pointsPerOctave),
-            options.sampleRate);
-    }
+        limitTerms = termsFor (boostGrid (options), options.sampleRate);
 
     // A fit over part of the range leaves the rest alone: from an octave beyond each edge outwards.
     std::vector<double> outside;

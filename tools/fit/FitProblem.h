@@ -54,6 +54,18 @@ double highestGain (const Options&);
 /** The lowest gain a fitted band may have: the parameter's, or the gain limit when higher. */
 double lowestGain (const Options&);
 
+/** The frequencies the boost limit holds at: the whole audible range, also where the target is silent. */
+std::vector<double> boostGrid (const Options&);
+
+/** The highest level of some bands switched on over the boost grid, as played. */
+double bandsPeakDb (const Settings&, const Options&);
+
+/** The highest fader level the boost limit leaves over bands whose highest level is given: bands and
+    fader together stay at or below it, as the table's headroom line counts them (from 0 dB where the
+    bands only cut). The options' own highest level where there is no limit.
+*/
+double levelCeiling (const Options&, double bandsPeakDb);
+
 /** The fader level for a difference between target and response: its mean, within the limits. */
 double levelOf (const std::vector<double>& difference, const Options&);
 
