@@ -373,10 +373,27 @@ TEST (EqualiserFit, OptionsBindTheFit)
         }
     }
 
+    // Bands and fader together, over the whole audible range.
     for (size_t i = 0; i < result.fittedDb.size(); ++i)
-        EXPECT_LE (result.fittedDb[i] - result.levelDb, 6.05) << result.gridFrequencies[i] << " Hz";
+        EXPECT_LE (result.fittedDb[i], 6.0 + 1.0e-9) << result.gridFrequencies[i] << " Hz";
 
     EXPECT_GT (result.rmsErrorDb, 0.1) << "the limits cost accuracy, honestly reported";
+
+    // A target above the limit: the fader is held down, and the error counts it.
+    auto raised = target;
+
+    for (auto& level : raised.levelsDb)
+        level += 4.0;
+
+    EqualiserFit::Options noBoost;
+    noBoost.maxBoostDb = 0.0;
+    const auto held = EqualiserFit::fit (raised, noBoost);
+    const auto whole = EqualiserFit::evaluate (held.settings, { { 20.0, 20000.0 }, { 0.0, 0.0 } }, noBoost);
+
+    for (size_t i = 0; i < whole.fittedDb.size(); ++i)
+        EXPECT_LE (whole.fittedDb[i] - whole.levelDb + held.levelDb, 1.0e-9) << whole.gridFrequencies[i] << " Hz";
+
+    EXPECT_GT (held.rmsErrorDb, 3.0);
 }
 
 TEST (CurveFile, GoodFilesAreRead)
@@ -759,6 +776,11 @@ TEST_F (FitToolTest, AMeasurementFitsTheSameAtAnyLevel)
     EXPECT_EQ (fit ({ "--measured", "measured-85.txt" }), fit ({ "--measured", "measured-0.txt" }));
     EXPECT_EQ (fit ({ "--measured", "measured-85.txt", "--goal", "goal-75.txt", "--smooth", "1/3" }),
                fit ({ "--measured", "measured-0.txt", "--goal", "goal-0.txt", "--smooth", "1/3" }));
+
+    // Asked for no boost, bands and fader together boost nowhere, as the table's headroom line counts.
+    const auto noBoost = fit ({ "--measured", "measured-85.txt", "--max-boost", "0" });
+    EXPECT_LE (noBoost.fromFirstOccurrenceOf ("\nlevel ", false, false).trim().getDoubleValue(), 0.0) << noBoost;
+    EXPECT_LE (noBoost.fromFirstOccurrenceOf ("\nboost ", false, false).trim().getDoubleValue(), 0.0) << noBoost;
 
     // As a curve, a measurement is followed as written, with a warning.
     const auto asCurve = fit ({ "measured-85.txt" });

@@ -89,7 +89,8 @@ Result evaluate (const Settings& settings, const Target& target, const Options& 
     for (size_t i = 0; i < response.size(); ++i)
         difference[i] = result.targetDb[i] - response[i];
 
-    const auto level = difference.empty() ? 0.0 : levelOf (difference, options);
+    const auto ceiling = levelCeiling (options, std::isfinite (options.maxBoostDb) ? bandsPeakDb (settings, options) : 0.0);
+    const auto level = difference.empty() ? 0.0 : levelOf (difference, options, ceiling);
     result.levelDb = level;
     result.maxErrorFrequency = result.gridFrequencies.empty() ? 0.0 : result.gridFrequencies.front();
     auto sum = 0.0;

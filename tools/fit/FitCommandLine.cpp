@@ -37,7 +37,8 @@ juce::String fitUsageText()
                          "Fit:\n"
                          "  --from HZ, --to HZ      frequency range of the fit (default 20 to 20000)\n"
                          "  --rate HZ               sample rate the bands are designed for (default 48000)\n"
-                         "  --max-boost DB          no band and no point of the fitted curve above this (e.g. 6)\n"
+                         "  --max-boost DB          no band above this, and no point of the fitted curve with the fader\n"
+                         "                          (e.g. 6); the fader is held down to keep to it\n"
                          "  --max-gain DB           no fitted band's gain beyond this either way (default "
                          + juce::String (EqualiserFit::Options().maxGainDb)
                          + ")\n"

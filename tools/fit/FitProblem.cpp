@@ -121,11 +121,9 @@ namespace
         return sums;
     }
 
-    // Mean square of the difference once the level is taken out: the best constant, or the nearest
-    // the fader's limits allow.
-    double meanSquareAboutLevel (const std::vector<double>& difference, const Options& options)
+    // Mean square of the difference once the fader's level is taken out.
+    double meanSquareAboutLevel (const std::vector<double>& difference, double level)
     {
-        const auto level = levelOf (difference, options);
         auto sum = 0.0;
 
         for (const auto d : difference)
@@ -306,10 +304,10 @@ double levelCeiling (const Options& options, double bandsPeakDb)
                                               : options.highestLevelDb;
 }
 
-double levelOf (const std::vector<double>& difference, const Options& options)
+double levelOf (const std::vector<double>& difference, const Options& options, double ceilingDb)
 {
     const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / (double) difference.size();
-    return options.levelWithinLimits (mean);
+    return std::max (options.lowestLevelDb, std::min (options.levelWithinLimits (mean), ceilingDb));
 }
 
 std::vector<int> bandsWithRole (const Options& options, BandRole role)
@@ -392,9 +390,11 @@ double Problem::cost (const Settings& settings, const std::vector<int>& movingBa
     for (size_t i = 0; i < grid.size(); ++i)
         difference[i] -= moving[i];
 
-    lastMeanSquare = meanSquareAboutLevel (difference, options);
-    return lastMeanSquare + boostPenalty (settings, movingBands) + outsidePenalty (settings, movingBands) + oppositionPenalty (settings)
-           + opposedPenalty (settings);
+    findLevelCeiling (settings, movingBands);
+    const auto level = this->level();
+    lastMeanSquare = meanSquareAboutLevel (difference, level);
+    lastRulePenalty = boostPenalty (level) + outsidePenalty (settings, movingBands) + opposedPenalty (settings);
+    return lastMeanSquare + lastRulePenalty + oppositionPenalty (settings);
 }
 
 double Problem::costAndGradient (const Settings& settings, const std::vector<int>& movingBands, const std::vector<double>& values,
@@ -403,11 +403,21 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
     jassert (precise);
     const auto value = cost (settings, movingBands);
     const auto n = (double) grid.size();
-    // Whether the level is the mean or held at a limit, the cost's change is this sum alone: about
-    // the mean the level's own change adds nothing, and at a limit the level does not change.
-    const auto level = levelOf (difference, options);
+    // Whether the level is the mean or held at a limit, the error's change is the weighted sum below:
+    // about the mean the level's own change adds nothing, and at a fixed limit the level does not
+    // change. Held at the boost limit's ceiling, it falls as the bands' highest point rises, and the
+    // error pays for the distance to the mean.
+    const auto level = this->level();
     const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / n;
-    const auto levelMoves = mean > options.lowestLevelDb && mean < options.highestLevelDb;
+    const auto levelMoves = mean > options.lowestLevelDb && mean < std::min (options.highestLevelDb, levelCeilingDb);
+    const auto levelAtCeiling = ! limitTerms.empty() && mean >= levelCeilingDb && levelCeilingDb > options.lowestLevelDb
+                                && levelCeilingDb < options.highestLevelDb && limitLevels[peakIndex] > 0.0;
+    std::vector<FrequencyTerms> peakTerms;
+
+    if (levelAtCeiling)
+        peakTerms.push_back (limitTerms[peakIndex]);
+
+    static const std::vector<double> peakWeight { 1.0 };
 
     // The weights of each point's change in level: the error about the level, the excess over the
     // boost limit, and, for the level's own change, every point alike.
@@ -417,10 +427,13 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
         weights[i] = difference[i] - level;
 
     limitWeights.assign (limitTerms.size(), 0.0);
+    auto limitWeightSum = 0.0;
 
     for (size_t i = 0; i < limitLevels.size(); ++i)
-        if (limitLevels[i] > options.maxBoostDb)
-            limitWeights[i] = limitLevels[i] - options.maxBoostDb;
+    {
+        limitWeights[i] = std::max (0.0, limitLevels[i] + level - options.maxBoostDb);
+        limitWeightSum += limitWeights[i];
+    }
 
     outsideWeights.assign (outsideTerms.size(), 0.0);
     auto outsideWeightSum = 0.0;
@@ -482,13 +495,17 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
                                      : weightedLogPowerSlopes (section, slopes, parameters, outsideTerms, outsideWeights, false);
         const auto limitSums =
             limitTerms.empty() ? LogPowerSums {} : weightedLogPowerSlopes (section, slopes, parameters, limitTerms, limitWeights, false);
+        const auto peakSums =
+            levelAtCeiling ? weightedLogPowerSlopes (section, slopes, parameters, peakTerms, peakWeight, false) : LogPowerSums {};
 
         for (int p = 0; p < parameters; ++p, ++k)
         {
-            auto derivative = -2.0 * decibelsPerNeper * errorSums.weighted[(size_t) p] / n;
-
-            // The level follows the mean of the difference, unless held at a limit.
-            const auto levelChange = levelMoves ? -decibelsPerNeper * errorSums.plain[(size_t) p] / n : 0.0;
+            // The level follows the mean of the difference, or the boost limit's ceiling, unless held
+            // at a fixed limit.
+            const auto levelChange = levelMoves       ? -decibelsPerNeper * errorSums.plain[(size_t) p] / n
+                                     : levelAtCeiling ? -decibelsPerNeper * peakSums.weighted[(size_t) p]
+                                                      : 0.0;
+            auto derivative = -2.0 * decibelsPerNeper * errorSums.weighted[(size_t) p] / n - 2.0 * (mean - level) * levelChange;
 
             if (levelGradient != nullptr)
                 (*levelGradient)[k] = levelChange;
@@ -499,7 +516,8 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
                               / (double) outsideLevels.size();
 
             if (! limitTerms.empty())
-                derivative += 2.0 * boostWeight * decibelsPerNeper * limitSums.weighted[(size_t) p] / (double) limitLevels.size();
+                derivative += 2.0 * boostWeight * (decibelsPerNeper * limitSums.weighted[(size_t) p] + limitWeightSum * levelChange)
+                              / (double) limitLevels.size();
 
             // Only the band's own pairs change.
             const auto& moved = changed[(size_t) p];
@@ -568,7 +586,7 @@ double Problem::outsidePenalty (const Settings& settings, const std::vector<int>
 
     outsideLevels = outsideBackground;
     addLevelsOf (settings, movingBands, outsideTerms, outsideLevels);
-    const auto level = levelOf (difference, options);
+    const auto level = this->level();
     auto penalty = 0.0;
 
     for (auto& change : outsideLevels)
@@ -580,19 +598,30 @@ double Problem::outsidePenalty (const Settings& settings, const std::vector<int>
     return boostWeight * penalty / (double) outsideLevels.size();
 }
 
-double Problem::boostPenalty (const Settings& settings, const std::vector<int>& movingBands)
+void Problem::findLevelCeiling (const Settings& settings, const std::vector<int>& movingBands)
+{
+    if (limitTerms.empty())
+    {
+        levelCeilingDb = std::numeric_limits<double>::infinity();
+        return;
+    }
+
+    limitLevels = limitBackground;
+    addLevelsOf (settings, movingBands, limitTerms, limitLevels);
+    peakIndex = (size_t) (std::max_element (limitLevels.begin(), limitLevels.end()) - limitLevels.begin());
+    levelCeilingDb = levelCeiling (options, limitLevels[peakIndex]);
+}
+
+double Problem::boostPenalty (double level) const
 {
     if (limitTerms.empty())
         return 0.0;
 
-    limitLevels = limitBackground;
-    addLevelsOf (settings, movingBands, limitTerms, limitLevels);
-
     auto penalty = 0.0;
 
-    for (const auto level : limitLevels)
-        if (level > options.maxBoostDb)
-            penalty += boostWeight * (level - options.maxBoostDb) * (level - options.maxBoostDb);
+    for (const auto bands : limitLevels)
+        if (const auto excess = bands + level - options.maxBoostDb; excess > 0.0)
+            penalty += boostWeight * excess * excess;
 
     return penalty / (double) limitLevels.size();
 }

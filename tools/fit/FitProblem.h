@@ -66,8 +66,10 @@ double bandsPeakDb (const Settings&, const Options&);
 */
 double levelCeiling (const Options&, double bandsPeakDb);
 
-/** The fader level for a difference between target and response: its mean, within the limits. */
-double levelOf (const std::vector<double>& difference, const Options&);
+/** The fader level for a difference between target and response: its mean, within the limits and
+    at most the ceiling, but never below the lowest level.
+*/
+double levelOf (const std::vector<double>& difference, const Options&, double ceilingDb = std::numeric_limits<double>::infinity());
 
 /** The bands the options give a role. */
 std::vector<int> bandsWithRole (const Options&, BandRole);
@@ -101,10 +103,15 @@ public:
                             const std::vector<double>& upper, std::vector<double>& gradient, std::vector<double>* levelGradient = nullptr);
 
     /** The fader level of the last cost evaluated. */
-    double level() const { return levelOf (difference, options); }
+    double level() const { return levelOf (difference, options, levelCeilingDb); }
 
     /** The mean square error of the last cost evaluated, without the penalties. */
     double meanSquare() const { return lastMeanSquare; }
+
+    /** What the last cost evaluated paid for breaking a rule: the boost limit, the range left alone,
+        bands opposed by the rule. 0 for settings that keep to them all.
+    */
+    double rulePenalty() const { return lastRulePenalty; }
 
     /** The cost of all bands, the background set to none. */
     double totalCost (const Settings&);
@@ -121,7 +128,13 @@ private:
     // Steep enough that the fit never trades a visible overshoot for a smaller error.
     static constexpr auto boostWeight = 1000.0;
 
-    double boostPenalty (const Settings&, const std::vector<int>& movingBands);
+    /** The bands' levels over the boost grid, and the ceiling they leave the fader. */
+    void findLevelCeiling (const Settings&, const std::vector<int>& movingBands);
+
+    /** What the bands and the fader together add beyond the boost limit: only where the fader is held
+        at its lowest level above the ceiling.
+    */
+    double boostPenalty (double level) const;
 
     /** Where the range is part of the audible one: what the bands and the fader change the response
         by from an octave beyond each edge outwards, beyond Budget::outsideChangeDb.
@@ -148,7 +161,10 @@ private:
     const std::array<double, 5>& preciseSection (int index, const Band&);
 
     std::array<std::optional<std::pair<Band, std::array<double, 5>>>, Parameters::numBands> designedBands;
-    double lastMeanSquare = 0.0;
+    double lastMeanSquare = 0.0, lastRulePenalty = 0.0;
+    // The fader's ceiling under the boost limit as the last cost found it, and where the bands peak.
+    double levelCeilingDb = std::numeric_limits<double>::infinity();
+    size_t peakIndex = 0;
     std::vector<double> background, limitBackground, outsideBackground, difference, limitLevels, outsideLevels, moving, powers;
     // The gradient's weights per point, kept between evaluations.
     std::vector<double> weights, limitWeights, outsideWeights;
