@@ -301,6 +301,68 @@ TEST (EqualiserFit, EachShelfTakesTheKindThatSpendsLeast)
             EXPECT_NEAR (after.fittedDb[i] - after.levelDb + equivalent.levelDb, before.fittedDb[i] - before.levelDb + c.levelDb, 1.0e-3)
                 << c.name << ", " << before.gridFrequencies[i] << " Hz";
     }
+
+    // Fitted: targets a shelf follows as the fader, or a pair of shelves with a peak between.
+    const Settings pairAndPeak { { { highShelf, 335, 0.7f, 7.6f, true },
+                                   { peak, 620, 0.17f, -7.7f, true },
+                                   { lowShelf, 1573, 0.7f, 10.8f, true },
+                                   { peak, 4000, 3.0f, 3.0f, true },
+                                   off } };
+
+    for (const auto& [made, offset] : { std::pair { liftAsFader, -9.7 }, std::pair { pairAndPeak, -8.1 } })
+    {
+        const auto result = EqualiserFit::fit (targetOf (made, offset), {});
+        const auto equivalent = EqualiserFit::lightestEquivalent ({ result.settings, result.levelDb }, {});
+        EXPECT_EQ (EqualiserFit::totalGain (equivalent.settings, equivalent.levelDb),
+                   EqualiserFit::totalGain (result.settings, result.levelDb))
+            << "offset " << offset;
+        const auto truth = EqualiserFit::lightestEquivalent ({ made, offset }, {});
+        EXPECT_LE (EqualiserFit::totalGain (result.settings, result.levelDb), EqualiserFit::totalGain (truth.settings, truth.levelDb) + 0.5)
+            << "offset " << offset;
+    }
+}
+
+TEST (EqualiserFit, ACorrectionMadeOfCutsIsFittedWithCuts)
+{
+    // A room correction's eleven filters: eight narrow cuts of 5 to 11 dB below 500 Hz, three 3 dB
+    // bumps.
+    const Settings groups[] {
+        { { { peak, 46, 7.0f, -8.5f, true },
+            { peak, 58, 9.0f, -10.5f, true },
+            { peak, 75, 6.0f, -6.0f, true },
+            { peak, 96, 2.5f, 3.0f, true },
+            { peak, 118, 8.0f, -9.0f, true } } },
+        { { { peak, 150, 5.5f, -5.5f, true },
+            { peak, 190, 3.0f, 3.0f, true },
+            { peak, 240, 7.5f, -7.0f, true },
+            { peak, 330, 6.5f, -5.0f, true },
+            { peak, 470, 8.5f, -11.0f, true } } },
+        { { { peak, 1800, 1.5f, 3.0f, true }, {}, {}, {}, {} } },
+    };
+    auto target = targetOf (groups[0]);
+
+    for (const auto& group : { groups[1], groups[2] })
+    {
+        const auto more = targetOf (group);
+
+        for (size_t i = 0; i < target.levelsDb.size(); ++i)
+            target.levelsDb[i] += more.levelsDb[i];
+    }
+
+    const auto result = EqualiserFit::fit (target, {});
+
+    for (const auto& band : result.settings)
+        EXPECT_TRUE (! band.enabled || ! usesGain (band.type) || band.gainDb <= 4.0f) << band.frequency << " Hz: " << band.gainDb << " dB";
+
+    EXPECT_LE (std::abs (result.levelDb), 3.0);
+
+    // As close as the fits asked for less boost come.
+    for (const auto limit : { 0.0, 3.0, 6.0 })
+    {
+        EqualiserFit::Options limited;
+        limited.maxBoostDb = limit;
+        EXPECT_LE (result.rmsErrorDb, EqualiserFit::fit (target, limited).rmsErrorDb) << "--max-boost " << limit;
+    }
 }
 
 TEST (EqualiserFit, AFitOverPartOfTheRangeLeavesTheRestAlone)

@@ -21,6 +21,19 @@ namespace
 
         return settings;
     }
+
+    /** The least RMS error any setting could have whose curve, fader included, keeps to a boost limit:
+        that of the target above it.
+    */
+    double errorAboveBoostLimit (const Problem& problem, double limitDb)
+    {
+        auto sum = 0.0;
+
+        for (const auto level : problem.targetDb)
+            sum += juce::square (std::max (0.0, level - limitDb));
+
+        return std::sqrt (sum / (double) problem.targetDb.size());
+    }
 } // namespace
 
 double levelAt (const Target& target, double frequency)
@@ -118,13 +131,44 @@ Result fit (const Target& target, const Options& options)
     jassert (! problem.grid.empty());
 
     const auto freeBands = bandsWithRole (options, BandRole::fit);
-    auto settings = search (target, options, keptBandsOnly (options), freeBands);
 
-    // The types once more on the full grid, then the values onto the parameters' steps.
-    settings = exchangeTypes (problem, settings, freeBands);
-    settings = lightest (problem, settle (problem, settings, freeBands), freeBands);
+    // The search's best, the types once more on the full grid, then the values onto the parameters'
+    // steps, the shelves in their lightest form.
+    const auto bestFound = [&] (Problem& on, const Options& limits)
+    {
+        auto settings = exchangeTypes (on, search (target, limits, keptBandsOnly (limits), freeBands), freeBands);
+        return lightestShelves (on, settle (on, settings, freeBands));
+    };
 
-    return evaluate (settings, target, options);
+    std::vector<Settings> candidates { bestFound (problem, options) };
+    problem.totalCost (candidates.front());
+    const auto reach = allowedError (std::sqrt (problem.meanSquare()));
+    const SettingsWithLevel best { candidates.front(), problem.level() };
+    const auto bestPeak = bandsPeakDb (best.settings, options);
+
+    // The best found under each lower boost limit too: settings with less gain that the search for
+    // the least error passes by. Not where the best keeps to the limit already, nor where the target
+    // stands so far above the limit that no setting kept to it comes within reach of the best.
+    for (const auto cap : Budget::boostLimits)
+    {
+        const auto keepsToIt = std::max (0.0, bestPeak) + best.levelDb <= cap
+                               && std::all_of (freeBands.begin(), freeBands.end(),
+                                               [&] (int band)
+                                               {
+                                                   const auto& b = best.settings[(size_t) band];
+                                                   return ! (b.enabled && usesGain (b.type)) || b.gainDb <= cap;
+                                               });
+
+        if (! (cap < options.maxBoostDb) || keepsToIt || errorAboveBoostLimit (problem, cap) > reach)
+            continue;
+
+        auto capped = options;
+        capped.maxBoostDb = cap;
+        Problem cappedProblem (target, capped);
+        candidates.push_back (bestFound (cappedProblem, capped));
+    }
+
+    return evaluate (lightestOf (problem, candidates, freeBands), target, options);
 }
 
 Result refineFrom (const Settings& start, const Target& target, const Options& options)
@@ -133,7 +177,7 @@ Result refineFrom (const Settings& start, const Target& target, const Options& o
     const auto freeBands = bandsWithRole (options, BandRole::fit);
     auto settings = start;
     refine (problem, settings, enabledOf (settings, freeBands), Budget::refineFromEvaluations);
-    return evaluate (lightest (problem, settle (problem, settings, freeBands), freeBands), target, options);
+    return evaluate (lightestOf (problem, { settle (problem, settings, freeBands) }, freeBands), target, options);
 }
 
 SettingsWithLevel lightestEquivalent (const SettingsWithLevel& given, const Options& options)

@@ -50,7 +50,9 @@ struct Options
 {
     double sampleRate = 48000.0;
     double fromHz = 20.0, toHz = 20000.0;
-    /** Upper limit on every band's gain and on the fitted curve, in dB; none when not finite. */
+    /** Upper limit on every band's gain and on the fitted curve, the fader included, in dB; none when
+        not finite. The fader is held down to keep to it, and the error counts what that costs.
+    */
     double maxBoostDb = std::numeric_limits<double>::infinity();
     /** No fitted band's gain beyond this either way, in dB: what a user would dial in. */
     double maxGainDb = 12.0;

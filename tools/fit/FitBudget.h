@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 /** How much work each stage of the fit may do, and when it counts a change as a gain. Measured with
@@ -67,8 +68,21 @@ constexpr double opposedWeight = 100.0, opposedFadeOctaves = 0.25;
 constexpr double lighterErrorRatio = 0.05, lighterErrorDb = 0.02, gainRounding = 0.1;
 constexpr int lightenEvaluations = 300;
 
-// Levels this close count as equal.
-constexpr double levelToleranceDb = 1.0e-9;
+// The search for the least error passes by settings with far less gain whose error is as good or
+// nearly: cuts where it found boosts and the fader down. So the fit is searched again under each of
+// these boost limits, bands and fader together, below the options' own, and the lightest of all
+// within the error allowed is taken. Each search costs as much as the first: it is skipped where the
+// best found keeps to the limit already or no setting kept to it comes within the error allowed.
+inline constexpr std::array boostLimits { 0.0, 3.0, 6.0 };
+
+// A setting found under a lower boost limit is judged by the options' own rules: it may cost no more
+// than this beyond the best for breaking them (the boost limit, the range left alone, opposed pairs),
+// far below any breach that shows.
+constexpr double candidateRulePenalty = 1.0e-6;
+
+// The rounding of the sections played may change the error of a setting that sounds the same by this
+// much; levels this close count as equal.
+constexpr double equivalentErrorDb = 1.0e-3, levelToleranceDb = 1.0e-9;
 
 // A fit over part of the range may change the response from an octave beyond its edges outwards by
 // this much, a little inside the 1 dB it promises, so that rounding keeps to the promise.

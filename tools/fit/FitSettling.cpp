@@ -176,18 +176,73 @@ Settings settle (Problem& problem, const Settings& settings, const std::vector<i
     return dropUselessBands (problem, polishSteps (problem, rounded, freeBands, budget), freeBands, budget);
 }
 
-Settings lightest (Problem& problem, const Settings& best, const std::vector<int>& freeBands)
+double allowedError (double bestErrorDb)
 {
+    return std::max (bestErrorDb * (1.0 + Budget::lighterErrorRatio), bestErrorDb + Budget::lighterErrorDb);
+}
+
+Settings lightestShelves (Problem& problem, const Settings& settings)
+{
+    const auto cost = problem.totalCost (settings);
+    const auto level = problem.level();
+    const auto equivalent = lightestEquivalent ({ settings, level }, problem.options);
+
+    if (equivalent.settings == settings)
+        return settings;
+
+    const auto equivalentCost = problem.totalCost (equivalent.settings);
+    const auto same = std::sqrt (equivalentCost) <= std::sqrt (cost) + Budget::equivalentErrorDb;
+    return same && totalGain (equivalent.settings, problem.level()) < totalGain (settings, level) ? equivalent.settings : settings;
+}
+
+Settings lightestOf (Problem& problem, std::vector<Settings> candidates, const std::vector<int>& freeBands)
+{
+    struct Found
+    {
+        double error, gain, rulePenalty;
+    };
+
+    std::vector<Found> standings;
+
+    for (auto& candidate : candidates)
+    {
+        candidate = lightestShelves (problem, candidate);
+        problem.totalCost (candidate);
+        standings.push_back ({ std::sqrt (problem.meanSquare()), totalGain (candidate, problem.level()), problem.rulePenalty() });
+    }
+
+    const auto keepsToRules = [&] (const Found& s)
+    { return s.rulePenalty <= standings.front().rulePenalty + Budget::candidateRulePenalty; };
+    auto bestError = std::numeric_limits<double>::max();
+
+    for (const auto& standing : standings)
+        if (keepsToRules (standing))
+            bestError = std::min (bestError, standing.error);
+
+    const auto allowed = allowedError (bestError);
+    size_t chosen = 0;
+
+    for (size_t i = 1; i < standings.size(); ++i)
+    {
+        const auto& s = standings[i];
+        const auto& c = standings[chosen];
+        const auto lighter = s.gain < c.gain || (juce::exactlyEqual (s.gain, c.gain) && s.error < c.error);
+
+        if (keepsToRules (s) && s.error <= allowed && (c.error > allowed || lighter))
+            chosen = i;
+    }
+
+    // Lighter still, near the chosen: the penalties it pays stay as they are, and the error may grow to
+    // what is allowed.
+    const auto& best = candidates[chosen];
     const auto bestCost = problem.totalCost (best);
     const auto bestGain = totalGain (best, problem.level());
     const auto error = std::sqrt (problem.meanSquare());
-    const auto allowed = std::max (error * (1.0 + Budget::lighterErrorRatio), error + Budget::lighterErrorDb);
-    // The penalties of the best stay as they are; the error may grow to what is allowed.
-    const auto budget = bestCost + allowed * allowed - error * error;
+    const auto budget = bestCost + std::max (0.0, allowed * allowed - error * error);
 
     auto light = best;
     lighten (problem, light, enabledOf (light, freeBands), budget, Budget::lightenEvaluations);
-    light = settle (problem, light, freeBands, budget);
+    light = lightestShelves (problem, settle (problem, light, freeBands, budget));
 
     const auto lightCost = problem.totalCost (light);
     const auto lighter = lightCost <= budget && problem.meanSquare() <= allowed * allowed && totalGain (light, problem.level()) < bestGain

@@ -3,6 +3,7 @@
 #include "FitProblem.h"
 
 #include <optional>
+#include <vector>
 
 namespace EqualiserFit
 {
@@ -14,8 +15,19 @@ namespace EqualiserFit
 */
 Settings settle (Problem&, const Settings&, const std::vector<int>& freeBands, std::optional<double> budget = std::nullopt);
 
-/** Of the settings whose error is within a little of the best's (see Budget::lighterErrorRatio), the
-    one with the least total gain found from the best: the best itself when none is lighter.
+/** The RMS error a setting may have for less gain, given the best error found (see
+    Budget::lighterErrorRatio).
 */
-Settings lightest (Problem&, const Settings& best, const std::vector<int>& freeBands);
+double allowedError (double bestErrorDb);
+
+/** The settings in the form that sounds the same with the least total gain (see lightestEquivalent),
+    when the sections played agree.
+*/
+Settings lightestShelves (Problem&, const Settings&);
+
+/** Of settled candidates, the one with the least total gain whose error is within what the best
+    error of them all allows, then the lightest setting within that error found from it. Candidates
+    that break the problem's rules beyond what the first does are passed over.
+*/
+Settings lightestOf (Problem&, std::vector<Settings> candidates, const std::vector<int>& freeBands);
 } // namespace EqualiserFit
