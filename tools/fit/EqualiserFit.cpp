@@ -6,6 +6,9 @@
 #include "FitSettling.h"
 #include "LocalRefinement.h"
 
+#include <atomic>
+#include <future>
+
 namespace EqualiserFit
 {
 namespace
@@ -132,15 +135,12 @@ Result fit (const Target& target, const Options& options)
 
     const auto freeBands = bandsWithRole (options, BandRole::fit);
 
-    // The search's best, the types once more on the full grid, then the values onto the parameters'
-    // steps, the shelves in their lightest form.
-    const auto bestFound = [&] (Problem& on, const Options& limits)
-    {
-        auto settings = exchangeTypes (on, search (target, limits, keptBandsOnly (limits), freeBands), freeBands);
-        return lightestShelves (on, settle (on, settings, freeBands));
-    };
+    // The types once more on the full grid, then the values onto the parameters' steps, the shelves
+    // in their lightest form.
+    const auto settled = [&freeBands] (Problem& on, const Settings& found)
+    { return lightestShelves (on, settle (on, exchangeTypes (on, found, freeBands), freeBands)); };
 
-    std::vector<Settings> candidates { bestFound (problem, options) };
+    std::vector<Settings> candidates { settled (problem, search (target, options, keptBandsOnly (options), freeBands)) };
     problem.totalCost (candidates.front());
     const auto reach = allowedError (std::sqrt (problem.meanSquare()));
     const SettingsWithLevel best { candidates.front(), problem.level() };
@@ -149,6 +149,8 @@ Result fit (const Target& target, const Options& options)
     // The best found under each lower boost limit too: settings with less gain that the search for
     // the least error passes by. Not where the best keeps to the limit already, nor where the target
     // stands so far above the limit that no setting kept to it comes within reach of the best.
+    std::vector<Options> limited;
+
     for (const auto cap : Budget::boostLimits)
     {
         const auto keepsToIt = std::max (0.0, bestPeak) + best.levelDb <= cap
@@ -159,14 +161,30 @@ Result fit (const Target& target, const Options& options)
                                                    return ! (b.enabled && usesGain (b.type)) || b.gainDb <= cap;
                                                });
 
-        if (! (cap < options.maxBoostDb) || keepsToIt || errorAboveBoostLimit (problem, cap) > reach)
-            continue;
-
-        auto capped = options;
-        capped.maxBoostDb = cap;
-        Problem cappedProblem (target, capped);
-        candidates.push_back (bestFound (cappedProblem, capped));
+        if (cap < options.maxBoostDb && ! keepsToIt && errorAboveBoostLimit (problem, cap) <= reach)
+        {
+            limited.push_back (options);
+            limited.back().maxBoostDb = cap;
+        }
     }
+
+    // Each limit on a thread of its own, its results kept by index, so that nothing depends on timing.
+    std::vector<Settings> underLimits (limited.size());
+    std::atomic<size_t> next { 0 };
+
+    const auto searchLimits = [&]
+    {
+        for (auto i = next++; i < limited.size(); i = next++)
+        {
+            Problem on (target, limited[i]);
+            underLimits[i] = settled (on, searchUnderLimit (target, limited[i], keptBandsOnly (options), best.settings, freeBands));
+        }
+    };
+
+    auto other = std::async (std::launch::async, searchLimits);
+    searchLimits();
+    other.get();
+    candidates.insert (candidates.end(), underLimits.begin(), underLimits.end());
 
     return evaluate (lightestOf (problem, candidates, freeBands), target, options);
 }

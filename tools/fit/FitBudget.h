@@ -71,8 +71,10 @@ constexpr int lightenEvaluations = 300;
 // The search for the least error passes by settings with far less gain whose error is as good or
 // nearly: cuts where it found boosts and the fader down. So the fit is searched again under each of
 // these boost limits, bands and fader together, below the options' own, and the lightest of all
-// within the error allowed is taken. Each search costs as much as the first: it is skipped where the
-// best found keeps to the limit already or no setting kept to it comes within the error allowed.
+// within the error allowed is taken. Those searches are short (the best found held to the limit,
+// and bands added one at a time under it; a full search under each cost as much as the first), and they are
+// skipped where the best found keeps to the limit already or no setting kept to it comes within the
+// error allowed.
 inline constexpr std::array boostLimits { 0.0, 3.0, 6.0 };
 
 // A setting found under a lower boost limit is judged by the options' own rules: it may cost no more

@@ -506,4 +506,27 @@ Settings search (const Target& target, const Options& options, const Settings& s
 
     return settings;
 }
+
+Settings searchUnderLimit (const Target& target, const Options& options, const Settings& start, const Settings& found,
+                           const std::vector<int>& freeBands)
+{
+    if (freeBands.empty())
+        return start;
+
+    auto searchOptions = options;
+    searchOptions.pointsPerOctave = std::min (options.pointsPerOctave, Budget::searchPointsPerOctave);
+    Problem coarse (target, searchOptions);
+
+    // The best found with its boosts held to the limit, and bands added one at a time under it: the
+    // one stays in the basin the search found, the other finds the cuts it passed by.
+    auto clipped = found;
+
+    for (const auto band : freeBands)
+        if (auto& b = clipped[(size_t) band]; b.enabled && usesGain (b.type))
+            b.gainDb = (float) std::min ((double) b.gainDb, highestGain (options));
+
+    const auto clippedCost = refine (coarse, clipped, enabledOf (clipped, freeBands), Budget::jointEvaluations);
+    const auto added = greedy (coarse, start, freeBands);
+    return coarse.totalCost (added) < clippedCost ? added : clipped;
+}
 } // namespace EqualiserFit

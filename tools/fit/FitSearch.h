@@ -10,6 +10,12 @@ namespace EqualiserFit
 */
 Settings search (const Target&, const Options&, const Settings& start, const std::vector<int>& freeBands);
 
+/** A short search under a lower boost limit than that of the settings found: the settings found with
+    their boosts held to the limit, and one band added at a time under it; the better of the two.
+    Single-threaded, so that several limits can share the threads.
+*/
+Settings searchUnderLimit (const Target&, const Options&, const Settings& start, const Settings& found, const std::vector<int>& freeBands);
+
 /** One band's type changed at a time, its values kept, then all refined together; kept when better. */
 Settings exchangeTypes (Problem&, Settings, const std::vector<int>& freeBands);
 } // namespace EqualiserFit
