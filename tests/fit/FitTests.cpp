@@ -458,6 +458,42 @@ TEST (EqualiserFit, OptionsBindTheFit)
     EXPECT_GT (held.rmsErrorDb, 3.0);
 }
 
+TEST (EqualiserFit, AMeasurementIsFittedByItsShape)
+{
+    // A measurement's level means nothing: asked for no boost, a correction made of cuts is followed
+    // as closely at any level, with the fader at or below 0 dB, where a curve followed as written
+    // pays for the level it cannot reach.
+    const Settings cuts { { { peak, 60, 6.0f, -8.0f, true },
+                            { peak, 150, 7.0f, -7.0f, true },
+                            { peak, 700, 3.0f, -5.0f, true },
+                            { peak, 2500, 4.0f, -6.0f, true },
+                            { peak, 6000, 2.0f, -4.0f, true } } };
+    EqualiserFit::Options measured;
+    measured.levelFree = true;
+    measured.maxBoostDb = 0.0;
+    auto asWritten = measured;
+    asWritten.levelFree = false;
+
+    for (const auto offset : { -6.0, 6.0 })
+    {
+        const auto target = targetOf (cuts, offset);
+        const auto result = EqualiserFit::fit (target, measured);
+        EXPECT_LT (result.rmsErrorDb, 0.1) << "offset " << offset;
+        EXPECT_LE (result.levelDb, 0.0) << "offset " << offset;
+
+        // The error shown is that of the target moved to the fitted level.
+        auto sum = 0.0;
+
+        for (size_t i = 0; i < result.targetDb.size(); ++i)
+            sum += juce::square (result.fittedDb[i] - result.targetDb[i]);
+
+        EXPECT_NEAR (std::sqrt (sum / (double) result.targetDb.size()), result.rmsErrorDb, 1.0e-9) << "offset " << offset;
+
+        if (offset > 0.0)
+            EXPECT_GT (EqualiserFit::evaluate (result.settings, target, asWritten).rmsErrorDb, 5.0);
+    }
+}
+
 TEST (CurveFile, GoodFilesAreRead)
 {
     const struct

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <future>
+#include <tuple>
 
 namespace EqualiserFit
 {
@@ -26,10 +27,14 @@ namespace
     }
 
     /** The least RMS error any setting could have whose curve, fader included, keeps to a boost limit:
-        that of the target above it.
+        that of the target above it, where its level counts.
     */
     double errorAboveBoostLimit (const Problem& problem, double limitDb)
     {
+        // A target whose level is free can be followed below any limit.
+        if (problem.options.levelFree)
+            return 0.0;
+
         auto sum = 0.0;
 
         for (const auto level : problem.targetDb)
@@ -108,6 +113,15 @@ Result evaluate (const Settings& settings, const Target& target, const Options& 
     const auto ceiling = levelCeiling (options, std::isfinite (options.maxBoostDb) ? bandsPeakDb (settings, options) : 0.0);
     const auto level = difference.empty() ? 0.0 : levelOf (difference, options, ceiling);
     result.levelDb = level;
+
+    if (options.levelFree && ! difference.empty())
+    {
+        const auto moved = level - std::accumulate (difference.begin(), difference.end(), 0.0) / n;
+
+        for (auto& value : result.targetDb)
+            value += moved;
+    }
+
     result.maxErrorFrequency = result.gridFrequencies.empty() ? 0.0 : result.gridFrequencies.front();
     auto sum = 0.0;
 
@@ -135,15 +149,15 @@ Result fit (const Target& target, const Options& options)
 
     const auto freeBands = bandsWithRole (options, BandRole::fit);
 
-    // The types once more on the full grid, then the values onto the parameters' steps, the shelves
-    // in their lightest form.
+    // The types once more on the full grid, then the values onto the parameters' steps.
     const auto settled = [&freeBands] (Problem& on, const Settings& found)
-    { return lightestShelves (on, settle (on, exchangeTypes (on, found, freeBands), freeBands)); };
+    { return settle (on, exchangeTypes (on, found, freeBands), freeBands); };
 
     std::vector<Settings> candidates { settled (problem, search (target, options, keptBandsOnly (options), freeBands)) };
     problem.totalCost (candidates.front());
     const auto reach = allowedError (std::sqrt (problem.meanSquare()));
-    const SettingsWithLevel best { candidates.front(), problem.level() };
+    // In its lightest form, which may keep to a limit the other does not.
+    const auto best = lightestEquivalent ({ candidates.front(), problem.level() }, options);
     const auto bestPeak = bandsPeakDb (best.settings, options);
 
     // The best found under each lower boost limit too: settings with less gain that the search for
@@ -213,9 +227,26 @@ SettingsWithLevel lightestEquivalent (const SettingsWithLevel& given, const Opti
     if (shelves.empty())
         return given;
 
-    const auto peak = bandsPeakDb (given.settings, options);
-    auto lightest = given;
-    auto lightestGain = totalGain (given.settings, given.levelDb);
+    // The played sections of the two kinds differ in their last bits, at low frequencies and high Q by
+    // hundredths of a dB: a choice counts only where the whole setting, fader included, plays the same.
+    const auto terms = termsFor (boostGrid (options), options.sampleRate);
+    const auto playedLevels = [&] (const SettingsWithLevel& s)
+    {
+        std::vector<double> levels (terms.size(), s.levelDb);
+        addPlayedLevels (s.settings, terms, options.sampleRate, levels);
+        return levels;
+    };
+    const auto givenLevels = playedLevels (given);
+    const auto peak = *std::max_element (givenLevels.begin(), givenLevels.end()) - given.levelDb;
+
+    struct Choice
+    {
+        double gain;
+        unsigned choice;
+        SettingsWithLevel flipped;
+    };
+
+    std::vector<Choice> lighter;
 
     // Every choice of kinds: at most five shelves.
     for (unsigned choice = 1; choice < (1u << shelves.size()); ++choice)
@@ -242,13 +273,27 @@ SettingsWithLevel lightestEquivalent (const SettingsWithLevel& given, const Opti
                  && level <= levelCeiling (options, peak - shift) + Budget::levelToleranceDb
                  && (options.allowOpposed || ! opposedAmong (trial, freeBands));
 
-        if (const auto gain = totalGain (trial, level); usable && gain < lightestGain - Budget::levelToleranceDb)
-        {
-            lightest = { trial, level };
-            lightestGain = gain;
-        }
+        if (const auto gain = totalGain (trial, level);
+            usable && gain < totalGain (given.settings, given.levelDb) - Budget::levelToleranceDb)
+            lighter.push_back ({ gain, choice, { trial, level } });
     }
 
-    return lightest;
+    // The lightest first; of equal gains, in a fixed order.
+    std::sort (lighter.begin(), lighter.end(),
+               [] (const Choice& a, const Choice& b) { return std::tie (a.gain, a.choice) < std::tie (b.gain, b.choice); });
+
+    for (const auto& candidate : lighter)
+    {
+        const auto levels = playedLevels (candidate.flipped);
+        auto same = true;
+
+        for (size_t i = 0; i < levels.size() && same; ++i)
+            same = std::abs (levels[i] - givenLevels[i]) <= Budget::equivalentLevelDb;
+
+        if (same)
+            return candidate.flipped;
+    }
+
+    return given;
 }
 } // namespace EqualiserFit

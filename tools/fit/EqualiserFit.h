@@ -67,6 +67,11 @@ struct Options
     int pointsPerOctave = 24;
     /** Whether the fit may return bands that oppose each other (see opposes). */
     bool allowOpposed = false;
+    /** Whether the target's level means nothing, as a measurement's: the error is then that of its
+        shape, about the mean difference whatever the fader, and the fader is the level of that mean
+        within the limits and the ceiling the boost limit leaves.
+    */
+    bool levelFree = false;
 
     bool allows (BandType type) const { return allowedTypes[(size_t) type]; }
 
@@ -81,7 +86,9 @@ struct Result
         options' limits. */
     double levelDb = 0.0;
     double rmsErrorDb = 0.0, maxErrorDb = 0.0, maxErrorFrequency = 0.0;
-    /** The grid the error is measured on, the target there and the fitted curve (level included). */
+    /** The grid the error is measured on, the target there and the fitted curve (level included). A
+        target whose level is free is moved to the level the fit plays it at, so that the differences
+        are those of its shape. */
     std::vector<double> gridFrequencies, targetDb, fittedDb;
 };
 
@@ -140,10 +147,13 @@ struct SettingsWithLevel
 };
 
 /** The setting that sounds the same with the least total gain: a low shelf of +g dB sounds as a high
-    shelf of -g dB at the same frequency and Q with the fader g dB higher, so each shelf the options
-    let the fit choose takes the kind that brings the fader nearest 0 dB, where both kinds are allowed,
-    the gain stays within the limits, the fader within its limits and the boost limit (as the table's
-    headroom line counts it), and no pair opposes by the rule unless the options allow it.
+    shelf of -g dB at the same frequency and Q with the fader g dB higher. Of every choice of kinds for
+    the shelves the options let the fit choose, where both kinds are allowed, the one with the least
+    total gain whose gains stay within the limits, the fader within its limits and the boost limit (as
+    the table's headroom line counts it), with no pair opposed by the rule unless the options allow
+    it, and which plays the same: the sections played, fader included, within 0.01 dB of the given
+    ones from 20 Hz to 20 kHz (single-precision sections of the two kinds differ by more at low
+    frequencies and high Q). The given setting when none is lighter.
 */
 SettingsWithLevel lightestEquivalent (const SettingsWithLevel&, const Options&);
 

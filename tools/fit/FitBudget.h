@@ -71,10 +71,10 @@ constexpr int lightenEvaluations = 300;
 // The search for the least error passes by settings with far less gain whose error is as good or
 // nearly: cuts where it found boosts and the fader down. So the fit is searched again under each of
 // these boost limits, bands and fader together, below the options' own, and the lightest of all
-// within the error allowed is taken. Those searches are short (the best found held to the limit,
-// and bands added one at a time under it; a full search under each cost as much as the first), and they are
-// skipped where the best found keeps to the limit already or no setting kept to it comes within the
-// error allowed.
+// within the error allowed is taken. Those searches are short: the best found held to the limit,
+// and bands added one at a time under it (a full search under each cost as much as the first). They
+// are skipped where the best found keeps to the limit already or no setting kept to it comes within
+// the error allowed.
 inline constexpr std::array boostLimits { 0.0, 3.0, 6.0 };
 
 // A setting found under a lower boost limit is judged by the options' own rules: it may cost no more
@@ -82,9 +82,10 @@ inline constexpr std::array boostLimits { 0.0, 3.0, 6.0 };
 // far below any breach that shows.
 constexpr double candidateRulePenalty = 1.0e-6;
 
-// The rounding of the sections played may change the error of a setting that sounds the same by this
-// much; levels this close count as equal.
-constexpr double equivalentErrorDb = 1.0e-3, levelToleranceDb = 1.0e-9;
+// A setting plays the same as another where their played levels, fader included, differ by at most
+// this anywhere from 20 Hz to 20 kHz: the rounding of a shelf's sections to single precision moves
+// it by less, far below what anyone hears or the table shows. Levels this close count as equal.
+constexpr double equivalentLevelDb = 0.01, levelToleranceDb = 1.0e-9;
 
 // A fit over part of the range may change the response from an octave beyond its edges outwards by
 // this much, a little inside the 1 dB it promises, so that rounding keeps to the promise.

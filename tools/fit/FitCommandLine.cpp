@@ -25,7 +25,9 @@ juce::String fitUsageText()
                          "  --column NAME           the level column by its name (default: the second column)\n"
                          "  --measured FILE         a measurement to correct, in any format CURVE reads and at any level (e.g.\n"
                          "                          SPL): the fit follows GOAL minus MEASURED, each without its average level\n"
-                         "                          over --from..--to (1/24-octave grid, equal weight per octave)\n"
+                         "                          over --from..--to (1/24-octave grid, equal weight per octave); the error\n"
+                         "                          is of the shape alone, and the fader keeps the average level, or is held\n"
+                         "                          down by --max-boost\n"
                          "  --goal FILE             the response wanted for --measured (default: flat)\n"
                          "  --match REFERENCE SOURCE  two recordings (WAV, AIFF, FLAC): the fit makes SOURCE's long-term\n"
                          "                          average spectrum like REFERENCE's\n"
@@ -293,6 +295,9 @@ juce::String parseFitCommandLine (const juce::StringArray& arguments, FitCommand
 
     if (command.goalFile.isNotEmpty() && command.measuredFile.isEmpty())
         return "--goal goes with --measured";
+
+    // A measurement's level is that of the microphone and amplifier: only its shape is corrected.
+    command.fit.levelFree = command.measuredFile.isNotEmpty();
 
     const juce::StringArray inputs { command.curveFile, command.measuredFile, command.goalFile, command.shared.stateFile };
 

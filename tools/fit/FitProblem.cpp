@@ -121,6 +121,11 @@ namespace
         return sums;
     }
 
+    double meanOf (const std::vector<double>& values)
+    {
+        return std::accumulate (values.begin(), values.end(), 0.0) / (double) values.size();
+    }
+
     // Mean square of the difference once the fader's level is taken out.
     double meanSquareAboutLevel (const std::vector<double>& difference, double level)
     {
@@ -392,7 +397,7 @@ double Problem::cost (const Settings& settings, const std::vector<int>& movingBa
 
     findLevelCeiling (settings, movingBands);
     const auto level = this->level();
-    lastMeanSquare = meanSquareAboutLevel (difference, level);
+    lastMeanSquare = meanSquareAboutLevel (difference, options.levelFree ? meanOf (difference) : level);
     lastRulePenalty = boostPenalty (level) + outsidePenalty (settings, movingBands) + opposedPenalty (settings);
     return lastMeanSquare + lastRulePenalty + oppositionPenalty (settings);
 }
@@ -408,7 +413,7 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
     // change. Held at the boost limit's ceiling, it falls as the bands' highest point rises, and the
     // error pays for the distance to the mean.
     const auto level = this->level();
-    const auto mean = std::accumulate (difference.begin(), difference.end(), 0.0) / n;
+    const auto mean = meanOf (difference);
     const auto levelMoves = mean > options.lowestLevelDb && mean < std::min (options.highestLevelDb, levelCeilingDb);
     const auto levelAtCeiling = ! limitTerms.empty() && mean >= levelCeilingDb && levelCeilingDb > options.lowestLevelDb
                                 && levelCeilingDb < options.highestLevelDb && limitLevels[peakIndex] > 0.0;
@@ -419,12 +424,13 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
 
     static const std::vector<double> peakWeight { 1.0 };
 
-    // The weights of each point's change in level: the error about the level, the excess over the
-    // boost limit, and, for the level's own change, every point alike.
+    // The weights of each point's change in level: the error about the level (about the mean where
+    // the target's level is free), the excess over the boost limit, and, for the level's own change,
+    // every point alike.
     weights.resize (grid.size());
 
     for (size_t i = 0; i < grid.size(); ++i)
-        weights[i] = difference[i] - level;
+        weights[i] = difference[i] - (options.levelFree ? mean : level);
 
     limitWeights.assign (limitTerms.size(), 0.0);
     auto limitWeightSum = 0.0;
@@ -505,7 +511,8 @@ double Problem::costAndGradient (const Settings& settings, const std::vector<int
             const auto levelChange = levelMoves       ? -decibelsPerNeper * errorSums.plain[(size_t) p] / n
                                      : levelAtCeiling ? -decibelsPerNeper * peakSums.weighted[(size_t) p]
                                                       : 0.0;
-            auto derivative = -2.0 * decibelsPerNeper * errorSums.weighted[(size_t) p] / n - 2.0 * (mean - level) * levelChange;
+            auto derivative = -2.0 * decibelsPerNeper * errorSums.weighted[(size_t) p] / n
+                              - (options.levelFree ? 0.0 : 2.0 * (mean - level) * levelChange);
 
             if (levelGradient != nullptr)
                 (*levelGradient)[k] = levelChange;

@@ -183,16 +183,8 @@ double allowedError (double bestErrorDb)
 
 Settings lightestShelves (Problem& problem, const Settings& settings)
 {
-    const auto cost = problem.totalCost (settings);
-    const auto level = problem.level();
-    const auto equivalent = lightestEquivalent ({ settings, level }, problem.options);
-
-    if (equivalent.settings == settings)
-        return settings;
-
-    const auto equivalentCost = problem.totalCost (equivalent.settings);
-    const auto same = std::sqrt (equivalentCost) <= std::sqrt (cost) + Budget::equivalentErrorDb;
-    return same && totalGain (equivalent.settings, problem.level()) < totalGain (settings, level) ? equivalent.settings : settings;
+    problem.totalCost (settings);
+    return lightestEquivalent ({ settings, problem.level() }, problem.options).settings;
 }
 
 Settings lightestOf (Problem& problem, std::vector<Settings> candidates, const std::vector<int>& freeBands)
@@ -204,11 +196,20 @@ Settings lightestOf (Problem& problem, std::vector<Settings> candidates, const s
 
     std::vector<Found> standings;
 
-    for (auto& candidate : candidates)
+    // Each by the gain of its lightest form; the form itself is taken last, since a shelf of the other
+    // kind may pay for nearing a band the rule keeps apart, which the cost's penalty fades in before.
+    const auto lightestGain = [&problem] (const Settings& settings)
     {
-        candidate = lightestShelves (problem, candidate);
+        problem.totalCost (settings);
+        const auto equivalent = lightestEquivalent ({ settings, problem.level() }, problem.options);
+        return totalGain (equivalent.settings, equivalent.levelDb);
+    };
+
+    for (const auto& candidate : candidates)
+    {
+        const auto gain = lightestGain (candidate);
         problem.totalCost (candidate);
-        standings.push_back ({ std::sqrt (problem.meanSquare()), totalGain (candidate, problem.level()), problem.rulePenalty() });
+        standings.push_back ({ std::sqrt (problem.meanSquare()), gain, problem.rulePenalty() });
     }
 
     const auto keepsToRules = [&] (const Found& s)
@@ -235,18 +236,18 @@ Settings lightestOf (Problem& problem, std::vector<Settings> candidates, const s
     // Lighter still, near the chosen: the penalties it pays stay as they are, and the error may grow to
     // what is allowed.
     const auto& best = candidates[chosen];
+    const auto bestGain = standings[chosen].gain;
     const auto bestCost = problem.totalCost (best);
-    const auto bestGain = totalGain (best, problem.level());
     const auto error = std::sqrt (problem.meanSquare());
     const auto budget = bestCost + std::max (0.0, allowed * allowed - error * error);
 
     auto light = best;
     lighten (problem, light, enabledOf (light, freeBands), budget, Budget::lightenEvaluations);
-    light = lightestShelves (problem, settle (problem, light, freeBands, budget));
+    light = settle (problem, light, freeBands, budget);
 
     const auto lightCost = problem.totalCost (light);
-    const auto lighter = lightCost <= budget && problem.meanSquare() <= allowed * allowed && totalGain (light, problem.level()) < bestGain
-                         && (problem.options.allowOpposed || ! opposedAmong (light, freeBands));
-    return lighter ? light : best;
+    const auto within = lightCost <= budget && problem.meanSquare() <= allowed * allowed;
+    const auto lighter = within && lightestGain (light) < bestGain && (problem.options.allowOpposed || ! opposedAmong (light, freeBands));
+    return lightestShelves (problem, lighter ? light : best);
 }
 } // namespace EqualiserFit

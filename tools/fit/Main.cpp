@@ -16,6 +16,10 @@ namespace
 {
 juce::String formatNumber (double value, int decimals)
 {
+    // A level held a hair below 0 dB reads 0.0, not -0.0.
+    if (std::abs (value) < 0.5 * std::pow (10.0, -decimals))
+        value = 0.0;
+
     return decimals == 0 ? juce::String (juce::roundToInt (value)) : NumberText::fixed (value, decimals);
 }
 
