@@ -356,12 +356,20 @@ TEST (EqualiserFit, ACorrectionMadeOfCutsIsFittedWithCuts)
 
     EXPECT_LE (std::abs (result.levelDb), 3.0);
 
-    // As close as the fits asked for less boost come.
+    // No fit asked for less boost is both closer and lighter; the error may exceed theirs by what the
+    // least gain is allowed over the best found, which may itself lag theirs a little.
+    const auto gain = EqualiserFit::totalGain (result.settings, result.levelDb);
+
     for (const auto limit : { 0.0, 3.0, 6.0 })
     {
         EqualiserFit::Options limited;
         limited.maxBoostDb = limit;
-        EXPECT_LE (result.rmsErrorDb, EqualiserFit::fit (target, limited).rmsErrorDb) << "--max-boost " << limit;
+        const auto capped = EqualiserFit::fit (target, limited);
+        const auto cappedGain = EqualiserFit::totalGain (capped.settings, capped.levelDb);
+        EXPECT_TRUE (result.rmsErrorDb <= capped.rmsErrorDb || gain < cappedGain)
+            << "--max-boost " << limit << ": " << capped.rmsErrorDb << " dB RMS for " << cappedGain << " dB, against " << result.rmsErrorDb
+            << " dB RMS for " << gain << " dB";
+        EXPECT_LE (result.rmsErrorDb, 1.1 * capped.rmsErrorDb) << "--max-boost " << limit;
     }
 }
 
@@ -490,7 +498,9 @@ TEST (EqualiserFit, AMeasurementIsFittedByItsShape)
         EXPECT_NEAR (std::sqrt (sum / (double) result.targetDb.size()), result.rmsErrorDb, 1.0e-9) << "offset " << offset;
 
         if (offset > 0.0)
+        {
             EXPECT_GT (EqualiserFit::evaluate (result.settings, target, asWritten).rmsErrorDb, 5.0);
+        }
     }
 }
 
