@@ -20,14 +20,13 @@ Settings settle (Problem&, const Settings&, const std::vector<int>& freeBands, s
 */
 double allowedError (double bestErrorDb);
 
-/** The settings in the form that sounds the same with the least total gain (see lightestEquivalent),
-    when the sections played agree.
-*/
+/** The settings in the form that plays the same with the least total gain (see lightestEquivalent). */
 Settings lightestShelves (Problem&, const Settings&);
 
 /** Of settled candidates, the one with the least total gain whose error is within what the best
-    error of them all allows, then the lightest setting within that error found from it. Candidates
-    that break the problem's rules beyond what the first does are passed over.
+    error of them all allows, then the lightest setting within that error found from it, in its
+    lightest form. Each counts by the gain of its lightest form. Candidates that break the problem's
+    rules beyond what the first does are passed over.
 */
 Settings lightestOf (Problem&, std::vector<Settings> candidates, const std::vector<int>& freeBands);
 } // namespace EqualiserFit
