@@ -39,8 +39,9 @@ juce::String fitUsageText()
                          "Fit:\n"
                          "  --from HZ, --to HZ      frequency range of the fit (default 20 to 20000)\n"
                          "  --rate HZ               sample rate the bands are designed for (default 48000)\n"
-                         "  --max-boost DB          no band above this, and no point of the fitted curve with the fader\n"
-                         "                          (e.g. 6); the fader is held down to keep to it\n"
+                         "  --max-boost DB          bands and fader together at or below this from 20 Hz to 20 kHz, as the\n"
+                         "                          table's boost line counts them (e.g. 6): no band above it, and the\n"
+                         "                          fader held down to keep to it\n"
                          "  --max-gain DB           no fitted band's gain beyond this either way (default "
                          + juce::String (EqualiserFit::Options().maxGainDb)
                          + ")\n"
