@@ -33,6 +33,13 @@ EqualiserFit::Target targetOf (const Settings& settings, double offsetDb = 0.0)
     return target;
 }
 
+/** A correction made of cuts only. */
+const Settings cuts { { { peak, 60, 6.0f, -8.0f, true },
+                        { peak, 150, 7.0f, -7.0f, true },
+                        { peak, 700, 3.0f, -5.0f, true },
+                        { peak, 2500, 4.0f, -6.0f, true },
+                        { peak, 6000, 2.0f, -4.0f, true } } };
+
 juce::String curveText (const EqualiserFit::Target& target)
 {
     juce::String text ("# Hz, dB\n");
@@ -225,11 +232,6 @@ TEST (EqualiserFit, TheLeastGainThatDoesTheJobIsTaken)
 {
     // A correction made of cuts: followed with cuts and the fader near 0 dB, not boosts and the fader
     // down.
-    const Settings cuts { { { peak, 60, 6.0f, -8.0f, true },
-                            { peak, 150, 7.0f, -7.0f, true },
-                            { peak, 700, 3.0f, -5.0f, true },
-                            { peak, 2500, 4.0f, -6.0f, true },
-                            { peak, 6000, 2.0f, -4.0f, true } } };
     const auto target = targetOf (cuts);
     const auto result = EqualiserFit::fit (target, {});
 
@@ -471,11 +473,6 @@ TEST (EqualiserFit, AMeasurementIsFittedByItsShape)
     // A measurement's level means nothing: asked for no boost, a correction made of cuts is followed
     // as closely at any level, with the fader at or below 0 dB, where a curve followed as written
     // pays for the level it cannot reach.
-    const Settings cuts { { { peak, 60, 6.0f, -8.0f, true },
-                            { peak, 150, 7.0f, -7.0f, true },
-                            { peak, 700, 3.0f, -5.0f, true },
-                            { peak, 2500, 4.0f, -6.0f, true },
-                            { peak, 6000, 2.0f, -4.0f, true } } };
     EqualiserFit::Options measured;
     measured.levelFree = true;
     measured.maxBoostDb = 0.0;
