@@ -612,16 +612,16 @@ TEST (CurveFile, BadFilesAreRefusedWithTheLineAndTheReason)
 TEST (CurveFile, FilterTextIsTheResponseOfItsOnFilters)
 {
     const CurveFile::Range range { 30.0, 16000.0, 44100.0 };
-    const auto peak = CurveFile::parse ("Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1.41\n", {}, range);
-    ASSERT_EQ (peak.error, "");
-    EXPECT_EQ (peak.format, CurveFile::Format::filterText);
-    EXPECT_NEAR (EqualiserFit::levelAt (peak.curve, 1000.0), -3.0, 0.01);
-    EXPECT_NEAR (EqualiserFit::levelAt (peak.curve, 30.0), 0.0, 0.01);
+    const auto onePeak = CurveFile::parse ("Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1.41\n", {}, range);
+    ASSERT_EQ (onePeak.error, "");
+    EXPECT_EQ (onePeak.format, CurveFile::Format::filterText);
+    EXPECT_NEAR (EqualiserFit::levelAt (onePeak.curve, 1000.0), -3.0, 0.01);
+    EXPECT_NEAR (EqualiserFit::levelAt (onePeak.curve, 30.0), 0.0, 0.01);
 
     // Over the fit's range, dense enough that reading between the points changes nothing.
-    EXPECT_EQ (peak.curve.frequencies.front(), 30.0);
-    EXPECT_NEAR (peak.curve.frequencies.back(), 16000.0, 0.01);
-    EXPECT_GE (peak.curve.frequencies.size(), (size_t) (std::log2 (16000.0 / 30.0) * 48));
+    EXPECT_EQ (onePeak.curve.frequencies.front(), 30.0);
+    EXPECT_NEAR (onePeak.curve.frequencies.back(), 16000.0, 0.01);
+    EXPECT_GE (onePeak.curve.frequencies.size(), (size_t) (std::log2 (16000.0 / 30.0) * 48));
 
     // The filters in series: their levels add, and an OFF filter is no part of it.
     const auto shelf = CurveFile::parse ("Filter 2: ON LSC Fc 105 Hz Gain 6.5 dB Q 0.7\n", {}, range);
@@ -629,10 +629,10 @@ TEST (CurveFile, FilterTextIsTheResponseOfItsOnFilters)
                                         "Filter 2: ON LSC Fc 105 Hz Gain 6.5 dB Q 0.7\nFilter 3: OFF HPQ Fc 200 Hz Q 0.7\n",
                                         {}, range);
     ASSERT_EQ (both.error, "");
-    ASSERT_EQ (both.curve.frequencies, peak.curve.frequencies);
+    ASSERT_EQ (both.curve.frequencies, onePeak.curve.frequencies);
 
     for (size_t i = 0; i < both.curve.frequencies.size(); ++i)
-        EXPECT_NEAR (both.curve.levelsDb[i], peak.curve.levelsDb[i] + shelf.curve.levelsDb[i], 1.0e-9) << both.curve.frequencies[i];
+        EXPECT_NEAR (both.curve.levelsDb[i], onePeak.curve.levelsDb[i] + shelf.curve.levelsDb[i], 1.0e-9) << both.curve.frequencies[i];
 
     // At the fit's sample rate: a filter the rate cannot play is refused.
     EXPECT_TRUE (CurveFile::parse ("Filter 1: ON PK Fc 23000 Hz Gain -3 dB Q 1\n", {}, range).error.startsWith ("line 1: Fc 23000 Hz"));
