@@ -247,6 +247,7 @@ SettingsWithLevel lightestEquivalent (const SettingsWithLevel& given, const Opti
     };
 
     std::vector<Choice> lighter;
+    const auto givenGain = totalGain (given.settings, given.levelDb);
 
     // Every choice of kinds: at most five shelves.
     for (unsigned choice = 1; choice < (1u << shelves.size()); ++choice)
@@ -273,8 +274,7 @@ SettingsWithLevel lightestEquivalent (const SettingsWithLevel& given, const Opti
                  && level <= levelCeiling (options, peak - shift) + Budget::levelToleranceDb
                  && (options.allowOpposed || ! opposedAmong (trial, freeBands));
 
-        if (const auto gain = totalGain (trial, level);
-            usable && gain < totalGain (given.settings, given.levelDb) - Budget::levelToleranceDb)
+        if (const auto gain = totalGain (trial, level); usable && gain < givenGain - Budget::levelToleranceDb)
             lighter.push_back ({ gain, choice, { trial, level } });
     }
 

@@ -198,18 +198,17 @@ Settings lightestOf (Problem& problem, std::vector<Settings> candidates, const s
 
     // Each by the gain of its lightest form; the form itself is taken last, since a shelf of the other
     // kind may pay for nearing a band the rule keeps apart, which the cost's penalty fades in before.
-    const auto lightestGain = [&problem] (const Settings& settings)
+    // The level is that of the settings the problem evaluated last.
+    const auto lightestGainOfEvaluated = [&problem] (const Settings& settings)
     {
-        problem.totalCost (settings);
         const auto equivalent = lightestEquivalent ({ settings, problem.level() }, problem.options);
         return totalGain (equivalent.settings, equivalent.levelDb);
     };
 
     for (const auto& candidate : candidates)
     {
-        const auto gain = lightestGain (candidate);
         problem.totalCost (candidate);
-        standings.push_back ({ std::sqrt (problem.meanSquare()), gain, problem.rulePenalty() });
+        standings.push_back ({ std::sqrt (problem.meanSquare()), lightestGainOfEvaluated (candidate), problem.rulePenalty() });
     }
 
     const auto keepsToRules = [&] (const Found& s)
@@ -247,7 +246,8 @@ Settings lightestOf (Problem& problem, std::vector<Settings> candidates, const s
 
     const auto lightCost = problem.totalCost (light);
     const auto within = lightCost <= budget && problem.meanSquare() <= allowed * allowed;
-    const auto lighter = within && lightestGain (light) < bestGain && (problem.options.allowOpposed || ! opposedAmong (light, freeBands));
+    const auto lighter =
+        within && lightestGainOfEvaluated (light) < bestGain && (problem.options.allowOpposed || ! opposedAmong (light, freeBands));
     return lightestShelves (problem, lighter ? light : best);
 }
 } // namespace EqualiserFit
