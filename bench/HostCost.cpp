@@ -13,6 +13,7 @@
 // after the plug-in's timers have settled, the wake-ups and processor time of threads other than
 // the host's own.
 
+#include "../tests/BuiltPaths.h"
 #include "../tests/guest/Lv2Host.h"
 #include "../tests/guest/ThreadActivity.h"
 #include "../tests/guest/Vst3Host.h"
@@ -226,7 +227,7 @@ struct Subject
 std::string lv2Bundle()
 {
     const char* fromEnvironment = std::getenv ("TARNOVA_LV2_BUNDLE");
-    return fromEnvironment != nullptr ? fromEnvironment : TARNOVA_LV2_BUNDLE;
+    return fromEnvironment != nullptr ? fromEnvironment : built::lv2Bundle;
 }
 
 int table()

@@ -4,6 +4,8 @@
 //
 //   TarnovaSoak [minutes of audio, default 60]
 
+#include "../tests/BuiltPaths.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -49,11 +51,11 @@ int soak (int minutes)
     formats.addFormat (new juce::LV2PluginFormat());
 
     juce::OwnedArray<juce::PluginDescription> found;
-    formats.getFormat (0)->findAllTypesForFile (found, TARNOVA_LV2_BUNDLE);
+    formats.getFormat (0)->findAllTypesForFile (found, built::lv2Bundle);
 
     if (found.size() != 1)
     {
-        std::printf ("soak: expected one plug-in in %s, found %d\n", TARNOVA_LV2_BUNDLE, found.size());
+        std::printf ("soak: expected one plug-in in %s, found %d\n", built::lv2Bundle, found.size());
         return 1;
     }
 

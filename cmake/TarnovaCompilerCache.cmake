@@ -50,9 +50,20 @@ endfunction()
 
 tarnova_use_compiler_cache()
 
-# Definitions that hold a path into the build folder (a built tool or bundle), given to the one source
-# that uses it rather than to a whole target: the path differs from clone to clone, so every source
-# compiled with it misses the cache in another clone.
-function (tarnova_paths_for_source source)
-    set_property (SOURCE "${source}" APPEND PROPERTY COMPILE_DEFINITIONS ${ARGN})
+# tarnova_built_paths (target NAME PATH [NAME PATH ...]): the paths into the build folder that
+# tests/BuiltPaths.h declares (a built tool or bundle), defined for one target in a small source written
+# here. A path differs from clone to clone: as a definition on the sources that use it, each of them
+# would miss the cache in every other clone; only this source, which includes nothing, misses now.
+# Give each path once per linked program: a library that defines it serves what links to it.
+function (tarnova_built_paths target)
+    set (text "// Written by CMake (tarnova_built_paths): paths into this build folder.\nnamespace built\n{\n")
+
+    while (ARGN)
+        list (POP_FRONT ARGN name path)
+        string (APPEND text "extern const char* const ${name};\nconst char* const ${name} = \"${path}\";\n")
+    endwhile()
+
+    set (source "${CMAKE_CURRENT_BINARY_DIR}/${target}BuiltPaths.cpp")
+    file (GENERATE OUTPUT "${source}" CONTENT "${text}} // namespace built\n")
+    target_sources (${target} PRIVATE "${source}")
 endfunction()

@@ -1,5 +1,6 @@
 // The fitting core, its curve reader and the built tarnova-fit, as a user runs it.
 
+#include "../BuiltPaths.h"
 #include "../TestSignals.h"
 #include "../tools/ToolTest.h"
 #include "UnreachableTargets.h"
@@ -804,10 +805,9 @@ TEST_F (FitToolTest, AFittedStateRendersTheFittedResponse)
     const auto target = targetOf (wanted, 2.0);
     file ("target.csv").replaceWithText (curveText (target));
 
-    const auto run =
-        runTool (TARNOVA_FIT_PATH, { file ("target.csv").getFullPathName(), "--save-state", file ("fit.state").getFullPathName(), "--plot",
-                                     file ("fit.png").getFullPathName(), "--save-preset", "Fitted", "--preset-format", "vst3",
-                                     "--preset-dir", folder.getFullPathName() });
+    const auto run = runTool (built::fitTool, { file ("target.csv").getFullPathName(), "--save-state", file ("fit.state").getFullPathName(),
+                                                "--plot", file ("fit.png").getFullPathName(), "--save-preset", "Fitted", "--preset-format",
+                                                "vst3", "--preset-dir", folder.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_EQ (filesInFolder().joinIntoString (" "), "Fitted.vstpreset fit.png fit.state target.csv");
 
@@ -822,7 +822,7 @@ TEST_F (FitToolTest, AFittedStateRendersTheFittedResponse)
         frequencies.add (juce::String (target.frequencies[i], 2));
 
     const auto response =
-        runTool (TARNOVA_RENDER_PATH, { "--state", file ("fit.state").getFullPathName(), "--response", frequencies.joinIntoString (",") });
+        runTool (built::renderTool, { "--state", file ("fit.state").getFullPathName(), "--response", frequencies.joinIntoString (",") });
     ASSERT_EQ (response.exitCode, 0) << response.output;
 
     juce::StringArray lines;
@@ -838,7 +838,7 @@ TEST_F (FitToolTest, AFittedStateRendersTheFittedResponse)
 
     // Nothing is replaced without --force.
     const auto again =
-        runTool (TARNOVA_FIT_PATH, { file ("target.csv").getFullPathName(), "--save-state", file ("fit.state").getFullPathName() });
+        runTool (built::fitTool, { file ("target.csv").getFullPathName(), "--save-state", file ("fit.state").getFullPathName() });
     EXPECT_EQ (again.exitCode, 1);
     EXPECT_TRUE (again.output.contains ("exists; give --force")) << again.output;
 }
@@ -872,7 +872,7 @@ TEST_F (FitToolTest, AMeasurementFitsTheSameAtAnyLevel)
 
     const auto fit = [this] (const juce::StringArray& arguments)
     {
-        const auto run = runTool (TARNOVA_FIT_PATH, arguments, folder);
+        const auto run = runTool (built::fitTool, arguments, folder);
         EXPECT_EQ (run.exitCode, 0) << run.output;
         EXPECT_TRUE (run.output.contains ("error  ")) << run.output;
         return run.output;
@@ -937,7 +937,7 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
     {
         auto arguments = c.arguments;
         arguments.addArray ({ "--save-state", "out.state", "--plot", "out.png" });
-        const auto [exitCode, output] = runTool (TARNOVA_FIT_PATH, arguments, folder);
+        const auto [exitCode, output] = runTool (built::fitTool, arguments, folder);
 
         EXPECT_EQ (exitCode, c.exitCode) << arguments.joinIntoString (" ") << "\n" << output;
         EXPECT_TRUE (output.startsWith ("tarnova-fit: ") && output.contains (c.error) && output.trim().containsChar ('\n') == false)
@@ -946,7 +946,7 @@ TEST_F (FitToolTest, BadInputIsOneLineAndLeavesNothingBehind)
         EXPECT_EQ (filesInFolder().joinIntoString (" "), "empty.frd falling.txt filters.txt good.csv high.csv one-point.csv");
     }
 
-    const auto help = runTool (TARNOVA_FIT_PATH, { "--help" });
+    const auto help = runTool (built::fitTool, { "--help" });
     EXPECT_EQ (help.exitCode, 0);
 
     for (const auto* option :
@@ -986,7 +986,7 @@ TEST_F (FitToolTest, RewsFilterExportIsATargetFromAFileOrAPipe)
 
     const auto fit = [&] (const juce::StringArray& arguments)
     {
-        const auto run = runTool (TARNOVA_FIT_PATH, arguments, folder);
+        const auto run = runTool (built::fitTool, arguments, folder);
         EXPECT_EQ (run.exitCode, 0) << arguments.joinIntoString (" ") << "\n" << run.output;
         return run.output;
     };
@@ -997,17 +997,17 @@ TEST_F (FitToolTest, RewsFilterExportIsATargetFromAFileOrAPipe)
     EXPECT_EQ (fit ({ "rew.txt", "--to", "500" }), expected);
     EXPECT_EQ (fit ({ "rew-commas.txt", "--to", "500" }), expected);
 
-    const auto piped = runTool ("/bin/sh", { "-c", "cat rew.txt | '" TARNOVA_FIT_PATH "' - --to 500" }, folder);
+    const auto piped = runTool ("/bin/sh", { "-c", "cat rew.txt | '" + juce::String (built::fitTool) + "' - --to 500" }, folder);
     EXPECT_EQ (piped.exitCode, 0) << piped.output;
     EXPECT_EQ (piped.output, expected);
 
     // A two-point house curve as the goal, from a named pipe.
     file ("room.csv").replaceWithText ("20,80\n60,86\n100,79\n200,82\n1000,80\n20000,74\n");
     file ("house.csv").replaceWithText ("20 4\n20000 -4\n");
-    const auto named = runTool (
-        "/bin/sh",
-        { "-c", "mkfifo house.pipe && (cat house.csv > house.pipe &) && '" TARNOVA_FIT_PATH "' --measured room.csv --goal house.pipe" },
-        folder);
+    const auto named = runTool ("/bin/sh",
+                                { "-c", "mkfifo house.pipe && (cat house.csv > house.pipe &) && '" + juce::String (built::fitTool)
+                                            + "' --measured room.csv --goal house.pipe" },
+                                folder);
     EXPECT_EQ (named.exitCode, 0) << named.output;
     EXPECT_EQ (named.output, fit ({ "--measured", "room.csv", "--goal", "house.csv" }));
 }

@@ -1,4 +1,5 @@
 #include "Lv2Host.h"
+#include "../BuiltPaths.h"
 
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
@@ -24,7 +25,7 @@ namespace
     std::string bundleFolder()
     {
         const char* fromEnvironment = std::getenv ("TARNOVA_LV2_BUNDLE");
-        return fromEnvironment != nullptr ? fromEnvironment : TARNOVA_LV2_BUNDLE;
+        return fromEnvironment != nullptr ? fromEnvironment : built::lv2Bundle;
     }
 
     /** Frees a lilv node at the end of a scope. */

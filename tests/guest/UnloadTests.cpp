@@ -1,3 +1,4 @@
+#include "../BuiltPaths.h"
 #include "Lv2Host.h"
 #include "ThreadActivity.h"
 #include "Vst3Host.h"
@@ -23,7 +24,7 @@ std::string canonical (const std::string& path)
 
 TEST (Unload, Lv2LibraryGoesWithItsLastInstance)
 {
-    const auto binary = canonical (TARNOVA_LV2_BUNDLE "/libTarnova.so");
+    const auto binary = canonical (std::string (built::lv2Bundle) + "/libTarnova.so");
     Lv2::World world;
     ASSERT_FALSE (isMapped (binary));
 

@@ -1,4 +1,5 @@
 #include "Vst3Host.h"
+#include "../BuiltPaths.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -103,7 +104,7 @@ std::string Module::binaryPath()
     const char* fromEnvironment = std::getenv ("TARNOVA_VST3_BUNDLE");
     utsname machine {};
     uname (&machine);
-    return std::string (fromEnvironment != nullptr ? fromEnvironment : TARNOVA_VST3_BUNDLE) + "/Contents/" + machine.machine
+    return std::string (fromEnvironment != nullptr ? fromEnvironment : built::vst3Bundle) + "/Contents/" + machine.machine
            + "-linux/Tarnova.so";
 }
 

@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "../BuiltPaths.h"
 
 #include <cmath>
 #include <cstring>
@@ -34,7 +35,7 @@ namespace
     {
         const auto vst3 = juce::String (name) == "VST3";
         return juce::SystemStats::getEnvironmentVariable (vst3 ? "TARNOVA_VST3_BUNDLE" : "TARNOVA_LV2_BUNDLE",
-                                                          vst3 ? TARNOVA_VST3_BUNDLE : TARNOVA_LV2_BUNDLE);
+                                                          vst3 ? built::vst3Bundle : built::lv2Bundle);
     }
 
     // Parameters the format's wrapper adds of its own: JUCE's VST3 wrapper a program switch ('prst')

@@ -1,3 +1,4 @@
+#include "../BuiltPaths.h"
 #include "HostedPlugin.h"
 
 #include <functional>
@@ -6,11 +7,8 @@ using namespace Host;
 
 namespace
 {
-#ifdef TARNOVA_RENDER_PATH
-constexpr const char* renderToolPath = TARNOVA_RENDER_PATH;
-#else
-constexpr const char* renderToolPath = ""; // the tool is not built where its libraries are missing
-#endif
+// Empty where the tool is not built (its libraries are missing).
+const char* const renderToolPath = built::renderTool;
 
 /** Runs the built tarnova-render; returns its exit code and what it printed. */
 std::pair<int, juce::String> runRenderTool (juce::StringArray arguments)

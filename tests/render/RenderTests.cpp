@@ -1,5 +1,6 @@
 // Runs the built tarnova-render on small generated files, as a user would.
 
+#include "../BuiltPaths.h"
 #include "../TestSignals.h"
 #include "../tools/ToolTest.h"
 
@@ -37,7 +38,7 @@ Audio read (const juce::File& file)
 ToolRun render (juce::StringArray arguments)
 {
     arguments.add ("--quiet");
-    return runTool (TARNOVA_RENDER_PATH, arguments);
+    return runTool (built::renderTool, arguments);
 }
 
 struct RenderTest : ToolFolderTest
@@ -670,7 +671,8 @@ TEST_F (RenderTest, RewsFilterExportIsReadAsStateFromAFileOrStandardInput)
                                       "0.00 dB; the export is for REW's equaliser 'DSP 8x8'"))
         << run.output;
 
-    const auto piped = runTool ("/bin/sh", { "-c", "cat rew.txt | '" TARNOVA_RENDER_PATH "' --state - --response 1000,20,20000" }, folder);
+    const auto piped = runTool (
+        "/bin/sh", { "-c", "cat rew.txt | '" + juce::String (built::renderTool) + "' --state - --response 1000,20,20000" }, folder);
     ASSERT_EQ (piped.exitCode, 0) << piped.output;
     EXPECT_TRUE (piped.output.contains ("1000 Hz 6.00 dB\n20 Hz 0.00 dB\n20000 Hz 0.00 dB")) << piped.output;
 }

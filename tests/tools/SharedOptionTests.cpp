@@ -1,5 +1,6 @@
 // The options tarnova-render and tarnova-fit share mean the same in both: one table, run by each.
 
+#include "../BuiltPaths.h"
 #include "ToolTest.h"
 
 namespace
@@ -14,8 +15,8 @@ struct Tool
 // Render only applies and saves the settings; the fit fits band 2 to a small curve, keeping band 1
 // as --state, --program and --set leave it.
 const Tool tools[] {
-    { "tarnova-render", TARNOVA_RENDER_PATH, {} },
-    { "tarnova-fit", TARNOVA_FIT_PATH, { "curve.csv", "--keep", "1", "--bands", "2" } },
+    { "tarnova-render", built::renderTool, {} },
+    { "tarnova-fit", built::fitTool, { "curve.csv", "--keep", "1", "--bands", "2" } },
 };
 
 struct Case
